@@ -1,0 +1,61 @@
+#include "app/frm_Welcome.h"
+
+#include "data/check.h"
+
+namespace app {
+
+frm_Welcome::frm_Welcome(ui::Application& app) : Screen(app, "frm_Welcome") {
+  setCaption("Welcome To KORVAT Diagnostic");
+  setSize(9600, 6600);
+  auto& title = add("lblTitle", ui::Kind::Label, 600, 480, 8400, 600, "KORVAT Diagnostic");
+  title.setFontSize(20);
+  title.setBold(true);
+  add("lblSubtitle", ui::Kind::Label, 600, 1140, 8400, 400,
+      "A full-length, computer-adaptive diagnostic test");
+  auto& image = add("Image1", ui::Kind::Image, 3300, 1900, 3000, 3000);
+  image.setPicture("welcome");
+  image.setToolTip("Click to start the test");
+  image.onClick = [this] { Image1_Click(); };
+  add("lblStart", ui::Kind::Label, 600, 5100, 8400, 400,
+      "Click the picture to read the directions and start the test.");
+}
+
+void frm_Welcome::Form_Load() {
+  try {
+    data::recoverStore(appDir());
+    tables_ = data::decript_codetext(appDir());
+  } catch (const data::DataError& e) {
+    platform().messageBox({std::string("The test files could not be read, so no test can "
+                                       "start.\r\n\r\n") +
+                               e.what(),
+                           ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+    app().endProgram();
+  }
+  for (const auto& problem : data::checkStore(*tables_)) {
+    if (problem.severity == data::Problem::Severity::Error) {
+      session().bankProblem = problem.place + ": " + problem.message;
+      break;
+    }
+  }
+  platform().setBusy(false);
+
+  const data::Table& status = tables_->of(data::FileId::tsgd);
+  if (status.size() >= 1 && status[1].truth(2)) {
+    app().unload(name());
+    app().show("frm_summary");
+    return;
+  }
+  refuseBrokenBank(app());
+}
+
+void frm_Welcome::Image1_Click() {
+  refuseBrokenBank(app());
+  g().g_quant_done = false;
+  g().g_verbal_done = false;
+  g().g_student_name = "STUDENT";
+  writeLogin(appDir(), g().g_student_name, 1);
+  app().unload(name());
+  app().show("frmDirections");
+}
+
+} // namespace app

@@ -1,0 +1,109 @@
+#include "app/session.h"
+
+#include "data/store.h"
+#include "data/table.h"
+
+#include <cassert>
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+namespace app {
+
+Session& session(ui::Application& app) {
+  assert(app.context() && "the application has no session");
+  return *static_cast<Session*>(app.context());
+}
+
+std::int16_t to16(std::int64_t value) {
+  if (value < std::numeric_limits<std::int16_t>::min() ||
+      value > std::numeric_limits<std::int16_t>::max()) {
+    throw std::overflow_error("a counter went past the 16-bit range (" + std::to_string(value) +
+                              ")");
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+std::int16_t add16(std::int32_t a, std::int32_t b) {
+  return to16(static_cast<std::int64_t>(a) + static_cast<std::int64_t>(b));
+}
+
+std::int32_t roundHalfEven(double score) {
+  double r = std::nearbyint(score); // the default rounding mode is to nearest, ties to even
+  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) {
+    throw std::overflow_error("a score went past the 32-bit range");
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+Config loadConfig(const std::filesystem::path& appDir) {
+  Config config;
+  std::ifstream in(appDir / "korvat.conf", std::ios::binary);
+  std::string line;
+  auto trim = [](std::string s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+  };
+  while (std::getline(in, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = trim(line.substr(0, eq));
+    std::string value = trim(line.substr(eq + 1));
+    if (key == "results_server") {
+      while (!value.empty() && value.back() == '/') value.pop_back();
+      if (!value.empty()) config.resultsServer = value;
+    }
+  }
+  return config;
+}
+
+void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state) {
+  data::Table lin(data::layoutOf(data::FileId::lin));
+  data::Record rec(lin.layout());
+  rec.setText(1, name);
+  rec.setI16(2, state);
+  lin.add(std::move(rec));
+  data::saveTable(appDir, data::FileId::lin, lin);
+}
+
+void commitAndEnd(ui::Application& app) {
+  app.platform().setBusy(true);
+  data::Save_Data_Files(session(app).appDir);
+  app.platform().setBusy(false);
+  app.endProgram();
+}
+
+void discardAndEnd(ui::Application& app) {
+  app.platform().setBusy(true);
+  data::Clear_Data_Files(session(app).appDir);
+  app.platform().setBusy(false);
+  app.endProgram();
+}
+
+void refuseBrokenBank(ui::Application& app) {
+  const std::string& problem = session(app).bankProblem;
+  if (problem.empty()) return;
+  app.platform().messageBox(
+      {"The question bank cannot be used for a test:\r\n\r\n" + problem +
+           "\r\n\r\nRun korvat-bank check on the application folder to list every problem.",
+       ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+  app.endProgram();
+}
+
+void Wait_Seconds(ui::Application& app, double seconds) {
+  ui::Platform& platform = app.platform();
+  const double start = platform.secondsSinceMidnight();
+  while (!app.ended()) {
+    const double now = platform.secondsSinceMidnight();
+    if (now >= start + seconds) break;
+    // Seconds since midnight are about to wrap; the wait never lasts past midnight.
+    if (now > 86395 || now == 0) break;
+    platform.waitForEvents(start + seconds - now);
+  }
+}
+
+} // namespace app

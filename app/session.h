@@ -1,0 +1,89 @@
+// app/: program start, the chain of screens and the state the screens pass along it.
+//
+// `Session` holds the module-level globals, the application directory and the configuration;
+// every screen reaches it through `Screen`. The screens themselves live in app/ (welcome,
+// directions), sections/ and results/; `registerScreens` (app/screens.h) makes them all known
+// to the ui::Application so that they are created on first reference.
+#pragma once
+
+#include "data/record.h"
+#include "ui/application.h"
+#include "ui/form.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace app {
+
+/// The module-level globals, live for the whole run.
+struct Globals {
+  std::int16_t g_test_no = 0;
+  std::string g_section_no;
+  bool g_quant_done = false;
+  bool g_verbal_done = false;
+  std::int16_t g_quant_secs = 0;
+  std::int16_t g_verbal_secs = 0;
+  std::int16_t g_verbal_over = 0;
+  std::string g_student_name;
+  bool g_test_started = false;
+  std::int16_t g_review_correct = 0;
+  std::string g_review_type;
+  std::string g_review_qid;
+};
+
+/// Settings a user can change without rebuilding.
+struct Config {
+  /// Scheme and host of the results web server, without a trailing slash.
+  std::string resultsServer = "http://results.korvat.example";
+};
+
+/// Reads `korvat.conf` in the application directory (lines `key = value`, `#` comments);
+/// a missing file gives the defaults. Known key: results_server.
+Config loadConfig(const std::filesystem::path& appDir);
+
+struct Session {
+  std::filesystem::path appDir;
+  Globals globals;
+  Config config;
+  /// The first error the start-up check found in the bank, with its place; empty when the
+  /// bank is sound. No section starts while it is set.
+  std::string bankProblem;
+};
+
+/// The session of an application (set with ui::Application::setContext).
+Session& session(ui::Application& app);
+
+/// Base of every screen: reaches the session, the globals and the application directory.
+class Screen : public ui::Form {
+public:
+  using ui::Form::Form;
+  Session& session() const { return app::session(app()); }
+  Globals& g() const { return session().globals; }
+  const std::filesystem::path& appDir() const { return session().appDir; }
+};
+
+/// 16-bit arithmetic for counters, levels and marks: an overflow is an error, never a
+/// wrap-around.
+std::int16_t add16(std::int32_t a, std::int32_t b);
+std::int16_t to16(std::int64_t value);
+/// A score to whole marks, halves to the even neighbour.
+std::int32_t roundHalfEven(double score);
+
+/// Rewrites the login file with the single record (name, state).
+void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state);
+
+/// Commits the working files to the store (busy pointer on meanwhile) and ends the program.
+[[noreturn]] void commitAndEnd(ui::Application& app);
+/// Discards the working files (the store keeps its state from before the test) and ends the
+/// program.
+[[noreturn]] void discardAndEnd(ui::Application& app);
+/// When the bank failed the start-up check, says so and ends the program; otherwise returns.
+void refuseBrokenBank(ui::Application& app);
+
+/// Waits `seconds` on the event loop (events keep running), ending early when the clock of
+/// seconds since midnight is about to wrap.
+void Wait_Seconds(ui::Application& app, double seconds);
+
+} // namespace app

@@ -1,0 +1,101 @@
+// data/: the record text format, the twelve file layouts, tables and the store.
+//
+// Everything the program knows lives in small text files of comma-separated records in the
+// application directory. This layer reads and writes them whole; the screens above it only
+// ever see `Table`s of typed `Record`s, addressed by 1-based slot and 1-based field number
+// exactly as the file layouts number them. Text is kept as the bytes of the file (8-bit,
+// Windows-1252) so every file round-trips unchanged.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace data {
+
+/// A day without time of day, written as #yyyy-mm-dd#.
+struct Date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  auto operator<=>(const Date&) const = default;
+};
+
+/// Truth values as the files and the screens hold them.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
+enum class FieldType { Text, Int16, Int32, Bool, Date };
+
+/// One field of a layout: its type and a short English name used in messages.
+struct FieldSpec {
+  FieldType type;
+  const char* name;
+};
+
+/// The ordered fields of one file's records.
+struct Layout {
+  const char* fileLabel; ///< short name used in messages, e.g. "qpsd"
+  std::vector<FieldSpec> fields;
+  int fieldCount() const { return static_cast<int>(fields.size()); }
+};
+
+/// Any failure to read, check or write a data file. The message names the file and, where it
+/// applies, the record, the line and the field, in words a candidate or bank author can act on.
+class DataError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Integers (16- and 32-bit and truth values) are held as int32; text as bytes; dates as Date.
+using Value = std::variant<std::string, std::int32_t, Date>;
+
+/// One record of a layout. Field numbers are 1-based, as in the file layouts.
+class Record {
+public:
+  Record() = default;
+  /// A record of `layout` with every field empty, 0 or False.
+  explicit Record(const Layout& layout);
+
+  int fieldCount() const { return static_cast<int>(values_.size()); }
+
+  const std::string& text(int field) const;
+  std::int16_t i16(int field) const;
+  std::int32_t i32(int field) const;
+  bool truth(int field) const; ///< True when the field holds -1 (any non-zero value)
+  Date date(int field) const;
+
+  void setText(int field, std::string value);
+  void setI16(int field, std::int16_t value);
+  void setI32(int field, std::int32_t value);
+  void setTruth(int field, bool value); ///< stores -1 or 0
+  void setDate(int field, Date value);
+
+  const Value& value(int field) const;
+  bool operator==(const Record&) const = default;
+
+private:
+  friend class RecordCodec;
+  std::vector<Value> values_;
+};
+
+/// Formats one record in canonical form (no line ending). Throws DataError when a text holds a
+/// double quote, which the format cannot carry.
+std::string formatRecord(const Layout& layout, const Record& record);
+
+/// Parses a whole file's bytes into records of `layout`. Throws DataError naming `fileName`,
+/// the record number, the line and the field on any malformed input. Trailing blank lines at
+/// the very end are allowed; a blank line anywhere else is an error.
+std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
+                                 std::string_view fileName);
+
+/// Formats records, each followed by CR LF.
+std::string formatRecords(const Layout& layout, const std::vector<Record>& records);
+/// Formats records, each followed by CR LF; a DataError names `fileName` and the record number.
+std::string formatRecords(const Layout& layout, const std::vector<Record>& records,
+                          std::string_view fileName);
+
+} // namespace data

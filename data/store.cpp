@@ -1,0 +1,228 @@
+#include "data/store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <stdexcept>
+#include <unistd.h>
+#include <utility>
+
+namespace data {
+
+namespace {
+
+int gCrashPoint = 0;
+
+/// Marks the start of commit step `n`; the test hook stops the commit there.
+void commitStep(int n) {
+  if (gCrashPoint == n) {
+    throw CrashPoint{n};
+  }
+}
+
+std::size_t indexOf(FileId id) {
+  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+    if (kCopyOrder[i] == id) {
+      return i;
+    }
+  }
+  throw std::invalid_argument(std::string(shortName(id)) + " is not one of the store's files");
+}
+
+template <std::size_t... I> StoreTables makeEmpty(std::index_sequence<I...>) {
+  return StoreTables{{Table(layoutOf(kCopyOrder[I]))...}};
+}
+
+std::filesystem::path withSuffix(std::filesystem::path p, const char* suffix) {
+  p += suffix;
+  return p;
+}
+
+std::filesystem::path stagedPath(const std::filesystem::path& appDir, FileId id) {
+  return withSuffix(storePath(appDir, id), ".new");
+}
+
+bool fileExists(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(p, ec);
+}
+
+void removeFile(const std::filesystem::path& p) {
+  if (::unlink(p.c_str()) != 0 && errno != ENOENT) {
+    throw DataError("cannot remove " + p.filename().string() + " (" + p.string() +
+                    "): " + std::strerror(errno));
+  }
+}
+
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    throw DataError("cannot replace " + to.filename().string() + " with " +
+                    from.filename().string() + " (" + to.string() + "): " + std::strerror(errno));
+  }
+}
+
+void syncDir(const std::filesystem::path& appDir) {
+  int fd = ::open(appDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    throw DataError("cannot open the folder " + appDir.string() + ": " + std::strerror(errno));
+  }
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) {
+    throw DataError("cannot flush the folder " + appDir.string() + ": " + std::strerror(err));
+  }
+}
+
+/// True for a working file as Clear_Data_Files leaves it: line ends and nothing else.
+bool isClearedFile(std::string_view bytes) {
+  return !bytes.empty() && bytes.find_first_not_of("\r\n") == std::string_view::npos;
+}
+
+const char* const kCleared = "\r\n";
+
+} // namespace
+
+Table& StoreTables::of(FileId id) {
+  return tables[indexOf(id)];
+}
+const Table& StoreTables::of(FileId id) const {
+  return tables[indexOf(id)];
+}
+
+StoreTables emptyStore() {
+  return makeEmpty(std::make_index_sequence<kCopyOrder.size()>{});
+}
+
+StoreTables readStore(const std::filesystem::path& appDir) {
+  StoreTables store = emptyStore();
+  for (FileId id : kCopyOrder) {
+    store.of(id) = loadTable(storePath(appDir, id), layoutOf(id));
+  }
+  return store;
+}
+
+void setCommitCrashPoint(int step) {
+  gCrashPoint = step;
+}
+
+void recoverStore(const std::filesystem::path& appDir) {
+  // Temporary files of interrupted atomic writes never hold anything the store relies on.
+  for (FileId id : kCopyOrder) {
+    removeFile(withSuffix(stagedPath(appDir, id), ".tmp"));
+  }
+  const std::filesystem::path marker = appDir / kCommitMarker;
+  removeFile(withSuffix(marker, ".tmp"));
+
+  if (fileExists(marker)) {
+    // Every staged file was complete and flushed before the marker was written: finish.
+    for (FileId id : kCopyOrder) {
+      std::filesystem::path staged = stagedPath(appDir, id);
+      if (fileExists(staged)) {
+        renameFile(staged, storePath(appDir, id));
+      }
+    }
+    syncDir(appDir);
+    removeFile(marker);
+    syncDir(appDir);
+    return;
+  }
+  // No marker: staging never finished, the old store is whole; drop what was staged.
+  bool removed = false;
+  for (FileId id : kCopyOrder) {
+    std::filesystem::path staged = stagedPath(appDir, id);
+    if (fileExists(staged)) {
+      removeFile(staged);
+      removed = true;
+    }
+  }
+  if (removed) {
+    syncDir(appDir);
+  }
+}
+
+StoreTables decript_codetext(const std::filesystem::path& appDir) {
+  recoverStore(appDir);
+  StoreTables store = readStore(appDir);
+  for (FileId id : kCopyOrder) {
+    const Table& t = store.of(id);
+    writeFileAtomic(workingPath(appDir, id),
+                    formatRecords(t.layout(), t.records(), workingName(id)));
+  }
+  return store;
+}
+
+void Save_Data_Files(const std::filesystem::path& appDir) {
+  recoverStore(appDir);
+
+  // Everything is read, checked and formatted before the store is touched.
+  std::array<std::string, kCopyOrder.size()> bytes;
+  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+    FileId id = kCopyOrder[i];
+    std::filesystem::path working = workingPath(appDir, id);
+    std::string raw = readFile(working);
+    if (isClearedFile(raw)) {
+      throw DataError(workingName(id) +
+                      ": the working file was cleared (the test was abandoned or already "
+                      "saved); the store is left as it was");
+    }
+    const Layout& layout = layoutOf(id);
+    bytes[i] = formatRecords(layout, parseRecords(layout, raw, workingName(id)), storeName(id));
+  }
+
+  int step = 0;
+  try {
+    for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+      commitStep(++step);
+      writeFileAtomic(stagedPath(appDir, kCopyOrder[i]), bytes[i]);
+    }
+    commitStep(++step);
+    writeFileAtomic(appDir / kCommitMarker, "staged files complete\r\n");
+  } catch (const DataError&) {
+    // Nothing of the store has changed yet: undo the staging. A CrashPoint passes through
+    // untouched, as a real crash would.
+    for (FileId id : kCopyOrder) {
+      ::unlink(stagedPath(appDir, id).c_str());
+    }
+    throw;
+  }
+
+  try {
+    for (FileId id : kCopyOrder) {
+      commitStep(++step);
+      renameFile(stagedPath(appDir, id), storePath(appDir, id));
+    }
+    commitStep(++step);
+    syncDir(appDir);
+    commitStep(++step);
+    removeFile(appDir / kCommitMarker);
+    syncDir(appDir);
+  } catch (const DataError& e) {
+    throw DataError(std::string(e.what()) +
+                    "; the store will be completed from the staged files at the next start");
+  }
+
+  for (FileId id : kCopyOrder) {
+    commitStep(++step);
+    writeFileAtomic(workingPath(appDir, id), kCleared);
+  }
+}
+
+void Clear_Data_Files(const std::filesystem::path& appDir) {
+  std::optional<DataError> first;
+  for (FileId id : kCopyOrder) {
+    try {
+      writeFileAtomic(workingPath(appDir, id), kCleared);
+    } catch (const DataError& e) {
+      if (!first) {
+        first = e;
+      }
+    }
+  }
+  if (first) {
+    throw *first;
+  }
+}
+
+} // namespace data

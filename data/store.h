@@ -1,0 +1,60 @@
+// Store and working copies: the store (*.dll) persists between runs; a test runs on the
+// working files (*.enc). Start-up copies store to working, leaving from the summary commits
+// working to store as one unit, and a section's exit discards the working files.
+#pragma once
+
+#include "data/table.h"
+
+#include <array>
+#include <filesystem>
+
+namespace data {
+
+/// The eleven tables of a store, in kCopyOrder.
+struct StoreTables {
+  std::array<Table, 11> tables;
+  Table& of(FileId id);
+  const Table& of(FileId id) const;
+};
+
+/// Eleven empty tables with the store's layouts, in kCopyOrder.
+StoreTables emptyStore();
+
+/// Reads and checks the eleven store files without writing anything (throws the first
+/// DataError in kCopyOrder).
+StoreTables readStore(const std::filesystem::path& appDir);
+
+/// Name of the file that marks a commit in progress; while it exists the staged "<store>.new"
+/// files are complete and recoverStore finishes the commit.
+inline constexpr const char* kCommitMarker = "commit.pending";
+
+/// Finishes or rolls back a commit that a crash interrupted, so the store is whole again.
+/// Called before anything reads the store (decript_codetext and Save_Data_Files call it first).
+void recoverStore(const std::filesystem::path& appDir);
+
+/// Copies the eleven store files to their working files in canonical form. Reads and checks
+/// all eleven first and writes nothing when any is missing or malformed (throws DataError).
+/// An empty store file gives a 0-byte working file.
+StoreTables decript_codetext(const std::filesystem::path& appDir);
+
+/// Commits the eleven working files to the store as one unit, then clears the working files.
+/// Throws DataError (leaving the old store whole) when a working file is missing, malformed or
+/// cleared (a cleared set would otherwise wipe the store), or a write fails.
+void Save_Data_Files(const std::filesystem::path& appDir);
+
+/// Clears the eleven working files (each to one empty line); the store is not touched.
+void Clear_Data_Files(const std::filesystem::path& appDir);
+
+/// Test hook: when set, the commit throws CrashPoint{n} at its n-th step (1-based), so a test
+/// can stop a child process there and check the store afterwards. 0 disables it. Steps, each
+/// taken before it is done: 1-11 stage each "<store>.new" (kCopyOrder), 12 write the marker,
+/// 13-23 rename each staged file over its store file, 24 flush the folder, 25 remove the
+/// marker, 26-36 clear each working file.
+struct CrashPoint {
+  int step;
+};
+void setCommitCrashPoint(int step);
+/// Number of numbered commit steps (see setCommitCrashPoint).
+inline constexpr int kCommitSteps = 36;
+
+} // namespace data

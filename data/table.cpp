@@ -1,0 +1,175 @@
+#include "data/table.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace data {
+
+Table::Table(const Layout& layout) : layout_(&layout) {}
+
+Record& Table::operator[](int slot) {
+  assert(slot >= 1 && slot < next() && "table slot out of range");
+  if (slot < 1 || slot >= next()) {
+    throw std::out_of_range(std::string(layout_->fileLabel) + ": slot " + std::to_string(slot) +
+                            " out of range 1.." + std::to_string(next() - 1));
+  }
+  return records_[static_cast<std::size_t>(slot - 1)];
+}
+
+const Record& Table::operator[](int slot) const {
+  return const_cast<Table&>(*this)[slot]; // NOLINT: same checks for both
+}
+
+void Table::add(Record record) {
+  records_.push_back(std::move(record));
+}
+
+Table loadTable(const std::filesystem::path& file, const Layout& layout) {
+  std::string bytes = readFile(file);
+  Table table(layout);
+  table.records() = parseRecords(layout, bytes, file.filename().string());
+  return table;
+}
+
+Table loadTable(const std::filesystem::path& appDir, FileId id) {
+  return loadTable(workingPath(appDir, id), layoutOf(id));
+}
+
+void saveTable(const std::filesystem::path& file, const Table& table) {
+  writeFileAtomic(file, formatRecords(table.layout(), table.records(), file.filename().string()));
+}
+
+void saveTable(const std::filesystem::path& appDir, FileId id, const Table& table) {
+  saveTable(workingPath(appDir, id), table);
+}
+
+namespace {
+
+std::string describe(const std::filesystem::path& file) {
+  return file.filename().string() + " (" + file.string() + ")";
+}
+
+[[noreturn]] void failWith(const std::string& what, const std::filesystem::path& file, int err) {
+  throw DataError(what + " " + describe(file) + ": " + std::strerror(err));
+}
+
+/// Closes a descriptor once, whatever path leaves the scope.
+class Fd {
+public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  /// Closes now and reports the error close gives (a delayed write error shows up here).
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+  }
+
+private:
+  int fd_;
+};
+
+/// Flushes a folder so a rename inside it survives a power cut. File systems that cannot flush
+/// a folder say so with EINVAL; their renames are durable by other means.
+int syncDirectory(const std::filesystem::path& dir) {
+  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return errno;
+  }
+  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    return errno;
+  }
+  return fd.close();
+}
+
+} // namespace
+
+void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+  const std::filesystem::path dir = file.parent_path();
+
+  auto abandon = [&](const std::string& what, int err) {
+    ::unlink(temp.c_str());
+    failWith(what, file, err);
+  };
+
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) {
+    failWith("cannot save", file, errno);
+  }
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd.get(), p, left);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      abandon("cannot write", errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) {
+    abandon("cannot flush", errno);
+  }
+  if (int err = fd.close(); err != 0) {
+    abandon("cannot write", err);
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    abandon("cannot replace", errno);
+  }
+  if (int err = syncDirectory(dir); err != 0) {
+    failWith("saved but cannot flush the folder of", file, err);
+  }
+}
+
+std::string readFile(const std::filesystem::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    int err = errno;
+    if (err == ENOENT) {
+      throw DataError(describe(file) + ": the file is missing");
+    }
+    failWith("cannot read", file, err);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    failWith("cannot read", file, errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    throw DataError(describe(file) + ": not a file");
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      failWith("cannot read", file, errno);
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+} // namespace data

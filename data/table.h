@@ -1,0 +1,53 @@
+// In-memory tables: slot 0 unused, records from slot 1 in file order, and the next free slot.
+#pragma once
+
+#include "data/files.h"
+#include "data/record.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace data {
+
+/// A whole file held in memory. Slots run from 1 to next() - 1; the table grows past 500
+/// records instead of cutting anything off.
+class Table {
+public:
+  explicit Table(const Layout& layout);
+
+  const Layout& layout() const { return *layout_; }
+  /// Next free slot: records held + 1 (1 for an empty table).
+  int next() const { return static_cast<int>(records_.size()) + 1; }
+  int size() const { return static_cast<int>(records_.size()); }
+  bool empty() const { return records_.empty(); }
+
+  Record& operator[](int slot);             ///< slot in 1 .. next() - 1
+  const Record& operator[](int slot) const; ///< slot in 1 .. next() - 1
+  /// Appends at slot next().
+  void add(Record record);
+  void clear() { records_.clear(); }
+
+  const std::vector<Record>& records() const { return records_; }
+  std::vector<Record>& records() { return records_; }
+
+private:
+  const Layout* layout_;
+  std::vector<Record> records_;
+};
+
+/// Reads a whole file. Throws DataError naming the file when it is missing, unreadable or
+/// malformed.
+Table loadTable(const std::filesystem::path& file, const Layout& layout);
+Table loadTable(const std::filesystem::path& appDir, FileId id); ///< the working file of `id`
+
+/// Writes a whole table atomically (temporary file, flush, rename, folder flush).
+void saveTable(const std::filesystem::path& file, const Table& table);
+void saveTable(const std::filesystem::path& appDir, FileId id, const Table& table);
+
+/// Writes `bytes` to `file` atomically. Throws DataError naming the file on any failure, and
+/// leaves the old file in place.
+void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
+/// Reads a whole file. Throws DataError naming the file when it is missing or unreadable.
+std::string readFile(const std::filesystem::path& file);
+
+} // namespace data

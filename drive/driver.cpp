@@ -1,0 +1,371 @@
+#include "drive/driver.h"
+
+#include "app/screens.h"
+#include "ui/platform.h"
+
+#include <charconv>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace drive {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::vector<std::string> splitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+bool parseInt(const std::string& text, long long& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+const char* buttonsName(ui::Buttons b) {
+  switch (b) {
+  case ui::Buttons::OK: return "OK";
+  case ui::Buttons::YesNo: return "YesNo";
+  }
+  return "OK";
+}
+
+const char* iconName(ui::Icon i) {
+  switch (i) {
+  case ui::Icon::None: return "none";
+  case ui::Icon::Question: return "question";
+  case ui::Icon::Exclamation: return "exclamation";
+  case ui::Icon::Information: return "information";
+  }
+  return "none";
+}
+
+const char* answerName(ui::Answer a) {
+  switch (a) {
+  case ui::Answer::OK: return "OK";
+  case ui::Answer::Yes: return "Yes";
+  case ui::Answer::No: return "No";
+  }
+  return "OK";
+}
+
+Json controlState(const ui::Control& c) {
+  Json j;
+  j["kind"] = ui::kindName(c.kind());
+  j[c.kind() == ui::Kind::TextBox ? "text" : "caption"] = ui::cp1252ToUtf8(c.caption());
+  j["left"] = c.left();
+  j["top"] = c.top();
+  j["width"] = c.width();
+  j["height"] = c.height();
+  j["visible"] = c.visible();
+  j["enabled"] = c.enabled();
+  j["backcolor"] = c.backColour();
+  j["forecolor"] = c.foreColour();
+  j["underline"] = c.underline();
+  j["strikethrough"] = c.strikethrough();
+  j["tooltip"] = ui::cp1252ToUtf8(c.toolTip());
+  switch (c.kind()) {
+  case ui::Kind::OptionButton: j["value"] = c.value() != 0; break;
+  case ui::Kind::ScrollBar:
+    j["value"] = c.value();
+    j["max"] = c.max();
+    break;
+  case ui::Kind::PictureBox: j["border"] = c.border(); break;
+  case ui::Kind::Timer: j["interval"] = c.interval(); break;
+  case ui::Kind::TextBox: j["selstart"] = c.selStart(); break;
+  case ui::Kind::Label:
+  case ui::Kind::Button:
+  case ui::Kind::Image:
+  case ui::Kind::Shape: break;
+  }
+  return j;
+}
+
+} // namespace
+
+Driver::Driver(std::filesystem::path appDir, std::ostream& out)
+    : out_(out), app_(platform_) {
+  session_.appDir = std::move(appDir);
+  session_.config = app::loadConfig(session_.appDir);
+  app_.setContext(&session_);
+  platform_.attach(&app_);
+  platform_.onMessageBox = [this](const ui::MessageBox& box, ui::Answer answer) {
+    emit(Json{{"event", "msgbox"},
+              {"text", ui::cp1252ToUtf8(box.text)},
+              {"title", ui::cp1252ToUtf8(box.title)},
+              {"buttons", buttonsName(box.buttons)},
+              {"icon", iconName(box.icon)},
+              {"answer", answerName(answer)}});
+  };
+  platform_.onOpen = [this](const std::string& address) {
+    emit(Json{{"event", "open"}, {"address", ui::cp1252ToUtf8(address)}});
+  };
+  app::registerScreens(app_);
+}
+
+Driver::~Driver() = default;
+
+void Driver::emit(const Json& line) {
+  out_ << line.dump() << '\n';
+  out_.flush();
+}
+
+bool Driver::fail(const std::string& message) {
+  failed_ = true;
+  emit(Json{{"event", "error"}, {"message", message}});
+  return false;
+}
+
+Json Driver::dump(std::string_view name) const {
+  const ui::Form* form = app_.existing(name);
+  if (!form || !form->loaded()) {
+    return Json{{"form", std::string(name)}, {"loaded", false}};
+  }
+  Json j;
+  j["form"] = form->name();
+  j["loaded"] = true;
+  j["visible"] = form->visible();
+  j["caption"] = ui::cp1252ToUtf8(form->caption());
+  j["focus"] = form->focus() ? Json(form->focus()->key()) : Json(nullptr);
+  Json controls = Json::object();
+  for (const auto& c : form->controls()) controls[c->key()] = controlState(*c);
+  j["controls"] = std::move(controls);
+  Json drawing = Json::array();
+  for (const auto& s : form->drawing()) {
+    if (s.type == ui::Shape::Type::Line) {
+      drawing.push_back(Json::array({"line", s.x1, s.y1, s.x2, s.y2}));
+    } else {
+      drawing.push_back(Json::array({"circle", s.x1, s.y1, s.x2}));
+    }
+  }
+  j["drawing"] = std::move(drawing);
+  return j;
+}
+
+bool Driver::run(std::string_view rawLine) {
+  std::string_view line = rawLine;
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+    line.remove_suffix(1);
+  }
+  const auto words = splitWords(line);
+  if (words.empty() || words[0][0] == '#') return true;
+  if (failed_) return false;
+  const std::string& cmd = words[0];
+  static const std::set<std::string, std::less<>> kCommands = {
+      "date",  "clock", "start", "click", "mousemove", "mousedown", "focus", "key",
+      "scroll", "close", "answer", "tick", "dump",  "forms",     "shot"};
+  if (!kCommands.contains(cmd)) return fail("unknown command: " + cmd);
+
+  auto argCount = [&](std::size_t min, std::size_t max) {
+    return words.size() >= min + 1 && words.size() <= max + 1;
+  };
+  auto usage = [&](const char* form) { return fail("usage: " + std::string(form)); };
+
+  if (cmd == "date") {
+    data::Date d{};
+    if (!argCount(1, 1) || std::sscanf(words[1].c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3 ||
+        d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) {
+      return usage("date YYYY-MM-DD");
+    }
+    platform_.setDate(d);
+    return true;
+  }
+  if (cmd == "clock") {
+    long long s = 0;
+    if (!argCount(1, 1) || !parseInt(words[1], s) || s < 0 || s >= 86400) {
+      return usage("clock SECONDS (0 to 86399)");
+    }
+    platform_.setClock(static_cast<double>(s));
+    return true;
+  }
+  if (cmd == "answer") {
+    ui::Answer a;
+    if (words.size() < 2) return usage("answer Yes|No|OK [after N]");
+    if (words[1] == "Yes") {
+      a = ui::Answer::Yes;
+    } else if (words[1] == "No") {
+      a = ui::Answer::No;
+    } else if (words[1] == "OK") {
+      a = ui::Answer::OK;
+    } else {
+      return usage("answer Yes|No|OK [after N]");
+    }
+    long long ticks = 0;
+    if (words.size() == 4 && words[2] == "after") {
+      if (!parseInt(words[3], ticks) || ticks < 0 || ticks > 10'000'000) {
+        return usage("answer Yes|No|OK [after N]");
+      }
+    } else if (words.size() != 2) {
+      return usage("answer Yes|No|OK [after N]");
+    }
+    platform_.queueAnswer(a, static_cast<int>(ticks));
+    return true;
+  }
+  if (cmd == "dump") {
+    if (!argCount(1, 1)) return usage("dump FORM");
+    if (!app_.knows(words[1])) return fail("unknown screen: " + words[1]);
+    emit(dump(words[1]));
+    return true;
+  }
+  if (cmd == "forms") {
+    Json list = Json::array();
+    for (ui::Form* f : app_.screens()) {
+      if (f->loaded()) {
+        list.push_back(Json{{"form", f->name()}, {"loaded", true}, {"visible", f->visible()}});
+      }
+    }
+    emit(Json{{"forms", list}});
+    return true;
+  }
+
+  // Everything below acts on the running program.
+  if (app_.ended()) return fail("the program has ended; no command can act on it: " + cmd);
+
+  auto guarded = [&](const std::function<void()>& body) {
+    try {
+      app_.dispatch(body);
+    } catch (const ui::FrontEndError& e) {
+      return fail(e.what());
+    }
+    if (app_.ended() && !endPrinted_) {
+      endPrinted_ = true;
+      emit(Json{{"event", "end"}});
+    }
+    return true;
+  };
+
+  if (cmd == "start") {
+    if (!argCount(0, 0)) return usage("start");
+    if (started_) return fail("the program has already started");
+    started_ = true;
+    return guarded([&] { app_.show("frm_Welcome"); });
+  }
+  if (!started_) return fail("the program has not started; the first command must be start");
+
+  if (cmd == "tick") {
+    long long n = 1;
+    if (words.size() > 2 || (words.size() == 2 && (!parseInt(words[1], n) || n < 0))) {
+      return usage("tick [N]");
+    }
+    for (long long i = 0; i < n && !app_.ended(); ++i) {
+      bool ok = guarded([&] { platform_.tick(); });
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  // Commands on one screen.
+  if (words.size() < 2) return fail("missing screen name: " + cmd);
+  const std::string& formName = words[1];
+  if (!app_.knows(formName)) return fail("unknown screen: " + formName);
+  ui::Form* form = app_.existing(formName);
+  if (!form || !form->loaded() || !form->visible()) {
+    return fail("screen not on view: " + formName);
+  }
+
+  if (cmd == "close") {
+    if (!argCount(1, 1)) return usage("close FORM");
+    return guarded([form] { form->closeRequested(); });
+  }
+  if (cmd == "shot") {
+    if (words.size() < 3 || words.size() > 4) return usage("shot FORM FILE.png [SCALE]");
+    double scale = 1.0;
+    if (words.size() == 4) {
+      try {
+        scale = std::stod(words[3]);
+      } catch (...) {
+        return usage("shot FORM FILE.png [SCALE]");
+      }
+    }
+    std::string error;
+    if (!renderShot(*form, words[2], scale, &error)) return fail("shot failed: " + error);
+    emit(Json{{"event", "shot"}, {"form", formName}, {"file", words[2]}});
+    return true;
+  }
+
+  if (words.size() < 3) return fail("missing control name: " + cmd + " " + formName);
+  const std::string& controlName = words[2];
+  long long index = -1;
+  std::size_t nextArg = 3;
+  auto takeIndex = [&]() {
+    if (words.size() > nextArg && parseInt(words[nextArg], index)) ++nextArg;
+  };
+
+  if (cmd == "scroll") {
+    long long value = 0;
+    if (words.size() != 4 || !parseInt(words[3], value) || value < 0) {
+      return usage("scroll FORM CONTROL VALUE");
+    }
+    ui::Control* bar = form->find(controlName);
+    if (!bar || bar->kind() != ui::Kind::ScrollBar) return fail("not a scroll bar: " + controlName);
+    if (!bar->visible() || !bar->enabled()) {
+      emit(Json{{"event", "ignored"}, {"control", bar->key()}, {"reason", "hidden or disabled"}});
+      return true;
+    }
+    return guarded([bar, value] { bar->setValue(static_cast<int>(value)); });
+  }
+  if (cmd == "click" && controlName == "-") {
+    return true; // no screen has a handler for a click on the form itself
+  }
+  takeIndex();
+  ui::Control* control = form->find(controlName, static_cast<int>(index));
+  if (!control) {
+    return fail("unknown control: " + formName + " " + controlName +
+                (index >= 0 ? "(" + std::to_string(index) + ")" : ""));
+  }
+  auto ignored = [&](const char* why) {
+    emit(Json{{"event", "ignored"}, {"control", control->key()}, {"reason", why}});
+    return true;
+  };
+  const bool reachable = control->visible() && control->enabled();
+
+  if (cmd == "click") {
+    if (words.size() != nextArg) return usage("click FORM CONTROL [INDEX]");
+    if (!reachable) return ignored(control->visible() ? "disabled" : "hidden");
+    return guarded([control] { control->click(); });
+  }
+  if (cmd == "mousemove" || cmd == "mousedown") {
+    if (words.size() != nextArg) return usage("mousemove|mousedown FORM CONTROL [INDEX]");
+    if (!control->visible()) return ignored("hidden");
+    const bool move = cmd == "mousemove";
+    return guarded([control, move] {
+      const auto& handler = move ? control->onMouseMove : control->onMouseDown;
+      if (handler) handler();
+    });
+  }
+  if (cmd == "focus") {
+    if (words.size() != nextArg) return usage("focus FORM CONTROL");
+    if (!reachable) return ignored(control->visible() ? "disabled" : "hidden");
+    return guarded([control] { control->setFocus(); });
+  }
+  if (cmd == "key") {
+    if (words.size() != nextArg + 1 || words[nextArg].size() != 1) {
+      return usage("key FORM CONTROL CHAR");
+    }
+    if (!reachable) return ignored(control->visible() ? "disabled" : "hidden");
+    const char key = words[nextArg][0];
+    return guarded([control, key] {
+      if (control->onKeyPress) control->onKeyPress(key);
+    });
+  }
+  return fail("unknown command: " + cmd);
+}
+
+int Driver::runScript(std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!run(line)) return 2;
+  }
+  return 0;
+}
+
+} // namespace drive

@@ -1,0 +1,27 @@
+// korvat-drive: runs the program without a display from a script (see the README).
+#include "drive/driver.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Runs KORVAT Diagnostic without a display, driven by a script of commands read "
+               "from SCRIPT or standard input; prints one JSON object per line."};
+  std::string dir;
+  std::string script;
+  cli.add_option("--dir", dir, "application folder holding the store files")->required();
+  cli.add_option("SCRIPT", script, "script file (default: standard input)");
+  cli.set_version_flag("--version", std::string("korvat-drive ") + KORVAT_VERSION);
+  CLI11_PARSE(cli, argc, argv);
+
+  drive::Driver driver(dir, std::cout);
+  if (script.empty()) return driver.runScript(std::cin);
+  std::ifstream in(script);
+  if (!in) {
+    std::cerr << "korvat-drive: cannot read the script " << script << "\n";
+    return 2;
+  }
+  return driver.runScript(in);
+}

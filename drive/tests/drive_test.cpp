@@ -1,0 +1,102 @@
+#include "tests/support/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using support::Scenario;
+
+struct ScriptCase {
+  const char* name;
+  const char* script;
+  const char* error; // part of the error message; empty when the script runs to its end
+};
+
+class Script : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(Script, StopsWithAnErrorEventAndStatusTwoOnlyWhenItCannotGoOn) {
+  Scenario s;
+  s.writeStore();
+  std::ostringstream out;
+  drive::Driver driver(s.dir(), out);
+  std::istringstream in(GetParam().script);
+  const int status = driver.runScript(in);
+  const std::string printed = out.str();
+  if (std::string(GetParam().error).empty()) {
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_EQ(printed.find("\"error\""), std::string::npos) << printed;
+  } else {
+    EXPECT_EQ(status, 2) << printed;
+    EXPECT_NE(printed.find(GetParam().error), std::string::npos) << printed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drive, Script,
+    ::testing::Values(
+        ScriptCase{"comments_and_blank_lines", "# a comment\n\nstart\n  \ndump frm_Welcome\n", ""},
+        ScriptCase{"unknown_screen", "start\nclick frm_Nowhere Image1\n", "unknown screen"},
+        ScriptCase{"unknown_control", "start\nclick frm_Welcome Image9\n", "unknown control"},
+        ScriptCase{"command_before_start", "click frm_Welcome Image1\n", "has not started"},
+        ScriptCase{"unknown_command", "start\njump frm_Welcome\n", "unknown command"},
+        ScriptCase{"bad_date", "date 2026-13-01\n", "usage: date"},
+        ScriptCase{"screen_not_on_view", "start\nclick frmDirections Label5\n", "not on view"},
+        ScriptCase{"yes_no_box_without_answer", "start\nclose frm_Welcome\n", "needs an answer"},
+        ScriptCase{"command_after_end", "start\nanswer Yes\nclose frm_Welcome\ntick\n",
+                   "has ended"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Drive, DumpNeverLoadsAScreenAndFormsListsTheLoadedOnes) {
+  Scenario s;
+  s.writeStore();
+  s.run("start\ndump frmDirections\nforms\n");
+  const auto out = s.output();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], (nlohmann::json{{"form", "frmDirections"}, {"loaded", false}}));
+  EXPECT_EQ(out[1]["forms"], nlohmann::json::parse(
+                                 R"([{"form":"frm_Welcome","loaded":true,"visible":true}])"));
+}
+
+TEST(Drive, DumpPrintsTheControlModelAsUtf8) {
+  Scenario s;
+  s.writeStore();
+  s.run("start\nclick frm_Welcome Image1\ndump frmDirections\n");
+  const auto dump = s.output().back();
+  EXPECT_EQ(dump["caption"], "   General Directions for KORVAT Diagnostic Test");
+  EXPECT_EQ(dump["focus"], "rtf2");
+  const auto& label5 = dump["controls"]["Label5"];
+  EXPECT_EQ(label5["caption"], "Click &Here to Proceed");
+  EXPECT_EQ(label5["left"], 3150);
+  EXPECT_EQ(label5["top"], 5895);
+  EXPECT_EQ(label5["width"], 2415);
+  EXPECT_EQ(label5["height"], 375);
+  EXPECT_EQ(label5["visible"], true);
+  EXPECT_EQ(label5["enabled"], true);
+  EXPECT_TRUE(dump["drawing"].is_array());
+}
+
+TEST(Drive, OkOnlyBoxesAreAnsweredOkAndTicksArriveWhileABoxIsOpen) {
+  Scenario s;
+  s.writeStore();
+  drive::Driver& d = s.driver();
+  int ticks = 0;
+  d.app().registerScreen("probe", [&ticks](ui::Application& a) {
+    auto f = std::make_unique<app::Screen>(a, "probe");
+    auto& t = f->add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
+    t.setInterval(1000);
+    t.onTimer = [&ticks] { ++ticks; };
+    auto& b = f->add("cmd", ui::Kind::Button, 0, 0, 100, 100);
+    b.onClick = [&a] { a.platform().messageBox({"wait", ui::Buttons::OK, ui::Icon::None, ""}); };
+    return f;
+  });
+  s.run("start\nclock 100\n");
+  d.app().dispatch([&] { d.app().show("probe"); });
+  s.run("answer OK after 3\nclick probe cmd\nclick probe cmd\ntick 2\n");
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(d.platform().secondsSinceMidnight(), 105);
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{"wait", "wait"}));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// sections/common: what the two timed sections really share. The Quantitative screen
+// (sections/quant) and the Verbal screen (sections/verbal) each keep their own tables, level
+// rule, points and messages; the countdown, the Next/Confirm handshake, the band lookup of
+// the level tables, the fallback cycles, the shuffle key and the section score live here.
+#pragma once
+
+#include "ui/form.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sections {
+
+/// Length of a timed section in seconds (75 minutes).
+inline constexpr int kSectionSeconds = 4500;
+
+/// The countdown shown in `lab_timer`: 1 h 14 min 59 s at the start of a section.
+struct Countdown {
+  std::int16_t clk_hour = 1;
+  std::int16_t clk_min = 14;
+  std::int16_t clk_sec = 59;
+
+  void reset() { *this = Countdown{}; }
+  /// "0" + hour + ":" + minutes + ":" + seconds, minutes and seconds below 10 with a leading 0.
+  std::string text() const;
+  /// "0" + hour + ":00:00", shown when the time is over.
+  std::string overText() const;
+  /// One second down, borrowing the hour as 60 minutes as soon as the minutes reach 0.
+  void step();
+};
+
+/// Light yellow for the button that is next to press.
+void markNext(ui::Control& button);
+
+/// The Next/Confirm handshake shared by both sections, acting on `cmdnext` and `cmdConfirm`.
+struct Handshake {
+  bool next_pressed = false;
+  bool changed_after_next = false;
+
+  /// An option was chosen: after the first Next, Confirm is disabled again (system colour 10)
+  /// and the change is remembered; Next turns light yellow, is enabled and takes the focus.
+  void optionChosen(ui::Form& form);
+  /// Next was pressed: Confirm turns light yellow, is enabled and takes the focus; Next gets
+  /// system colour 10.
+  void nextPressed(ui::Form& form);
+};
+
+/// Thresholds of one row of a level table: above t5 gives 5, above t4 gives 4, above t3
+/// gives 3; below that `lowBand` decides between 2 and 1.
+struct Band {
+  double t5, t4, t3, tLow;
+};
+/// Quantitative style: above tLow gives 2, else 1.
+int bandAbove(const Band& band, double score);
+/// Verbal style: at most tLow gives 1, else 2.
+int bandAtMost(const Band& band, double score);
+
+/// Next level of the descending cycle 5 -> 4 -> 3 -> 2 -> 1 -> 5.
+int descendingNext(int level);
+/// Next level of the ascending cycle 1 -> 2 -> 3 -> 4 -> 5 -> 1.
+int ascendingNext(int level);
+
+/// The shuffle key of a random value r in [0, 1): the whole part of 10 x r, 0 to 9.
+std::int32_t shuffleKey(double r);
+
+/// The section's raw score after the deduction of 0.5 per question short of the end, never
+/// below 0, rounded to whole marks with halves to even.
+std::int32_t sectionMarks(double cScore, int unreached);
+
+} // namespace sections

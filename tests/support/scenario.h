@@ -1,0 +1,81 @@
+// Test support: a temporary application directory with a store built from small tables, and
+// a headless program driven on it.
+#pragma once
+
+#include "data/store.h"
+#include "data/table.h"
+#include "drive/driver.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace support {
+
+/// A folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+/// The bundled sample store of the source tree (bank/store).
+std::filesystem::path sampleStore();
+
+/// Record builders in the field order of each file, for small hand-made banks.
+data::Record planEntry(int position, const std::string& type);
+data::Record psItem(const std::string& id, int level, int correct, int figure = 0);
+data::Record dsItem(const std::string& id, int level, int correct, const std::string& s1 = "s1",
+                    const std::string& s2 = "s2", int figure = 0, bool tall = false);
+data::Record scItem(const std::string& id, int level, int correct);
+data::Record crItem(const std::string& id, int level, int correct, const std::string& st1 = "",
+                    const std::string& st2 = "", const std::string& st3 = "");
+data::Record rcQuestion(const std::string& id, int passage, int correct);
+data::Record passage(int number, int questions, int level);
+data::Record testStatus(int test, bool taken);
+
+/// A program on a temporary application directory.
+class Scenario {
+public:
+  Scenario();
+
+  const std::filesystem::path& dir() const { return dir_.path(); }
+
+  /// The store tables written by writeStore(); all empty at first, except a test-status file
+  /// of five tests not taken.
+  data::Table& store(data::FileId id);
+  /// Writes the eleven store files and the login file into the directory.
+  void writeStore();
+  /// Copies the bundled sample store instead.
+  void useSampleStore();
+
+  /// The driver (created on first use, after the store is written).
+  drive::Driver& driver();
+  /// Runs script lines; fails the test on an error event.
+  void run(const std::string& lines);
+  /// Everything the driver printed so far, one JSON object per line.
+  std::vector<nlohmann::json> output() const;
+  /// The texts of every message box shown so far.
+  std::vector<std::string> messages() const;
+
+  /// Loads a working (.enc) or store (.dll) file as a table.
+  data::Table working(data::FileId id) const;
+  data::Table stored(data::FileId id) const;
+
+private:
+  TempDir dir_;
+  std::map<data::FileId, data::Table> store_;
+  std::ostringstream out_;
+  std::unique_ptr<drive::Driver> driver_;
+};
+
+} // namespace support

@@ -1,0 +1,99 @@
+// The screen registry and the event dispatch.
+#pragma once
+
+#include "ui/form.h"
+#include "ui/platform.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+/// Thrown by Application::endProgram to unwind the handler that ended the program; the event
+/// dispatch catches it, so no further code of any screen runs.
+struct ProgramEnded {};
+
+/// An error that must reach the front end untouched (for example a script that cannot go on).
+class FrontEndError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class Application {
+public:
+  using Factory = std::function<std::unique_ptr<Form>(Application&)>;
+
+  explicit Application(Platform& platform);
+  ~Application();
+
+  Platform& platform() const { return *platform_; }
+
+  /// Makes a screen known by name; it is created on first reference.
+  void registerScreen(std::string name, Factory factory);
+  bool knows(std::string_view name) const;
+
+  /// The screen, created (not loaded) on first reference.
+  Form& screen(std::string_view name);
+  /// The screen if it exists, without creating it.
+  Form* existing(std::string_view name) const;
+  bool isLoaded(std::string_view name) const;
+
+  /// Runs Form_Load once.
+  void load(std::string_view name);
+  /// Loads if needed, makes it visible and, when it becomes the active screen, raises
+  /// Form_Activate. A screen that unloads itself inside its Form_Load stays unloaded.
+  void show(std::string_view name);
+  /// Loads if needed (Form_Load runs) and leaves the screen hidden.
+  void hide(std::string_view name);
+  /// Discards the screen; the next reference creates it afresh. A handler of that screen
+  /// that is still running may go on, but its object is no longer the registered screen.
+  void unload(std::string_view name);
+
+  /// The screen shown last that is still visible.
+  Form* activeScreen() const;
+  /// Every existing screen, in creation order.
+  std::vector<Form*> screens() const;
+
+  /// Closes every screen at once and unwinds the running handler (throws ProgramEnded).
+  [[noreturn]] void endProgram();
+  bool ended() const { return ended_; }
+
+  /// Runs one event to completion. A data error or any other failure inside a handler is
+  /// shown in a message box and ends the program in order; FrontEndError passes through.
+  /// Returns false when the program has ended.
+  bool dispatch(const std::function<void()>& handler);
+
+  /// One one-second tick of every running timer of every loaded screen.
+  void tick();
+
+  /// What closing a window through its frame does when the screen does not say otherwise.
+  void setCloseHandler(std::function<void(Form&)> handler) { closeHandler_ = std::move(handler); }
+  const std::function<void(Form&)>& closeHandler() const { return closeHandler_; }
+
+  /// State that the screens share (the module-level globals); owned elsewhere.
+  void setContext(void* context) { context_ = context; }
+  void* context() const { return context_; }
+
+private:
+  bool ensureLoaded(Form& form);
+  void setActive(Form* form);
+  void activateFallback();
+  void reapUnloaded();
+
+  Platform* platform_;
+  std::map<std::string, Factory, std::less<>> factories_;
+  std::vector<std::unique_ptr<Form>> screens_;
+  std::vector<std::unique_ptr<Form>> unloaded_;
+  std::vector<Form*> shownOrder_;
+  Form* active_ = nullptr;
+  std::function<void(Form&)> closeHandler_;
+  void* context_ = nullptr;
+  int depth_ = 0;
+  bool ended_ = false;
+};
+
+} // namespace ui

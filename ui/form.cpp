@@ -1,0 +1,59 @@
+#include "ui/form.h"
+
+#include "ui/application.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace ui {
+
+Form::Form(Application& app, std::string name) : app_(&app), name_(std::move(name)) {}
+Form::~Form() = default;
+
+Platform& Form::platform() const { return app_->platform(); }
+
+Control& Form::add(std::string name, Kind kind, int left, int top, int width, int height,
+                   std::string caption, int index) {
+  assert(!find(name, index) && "control added twice");
+  auto control = std::make_unique<Control>(*this, std::move(name), index, kind);
+  control->move(left, top, width, height);
+  control->setCaption(std::move(caption));
+  controls_.push_back(std::move(control));
+  return *controls_.back();
+}
+
+Control* Form::find(std::string_view name, int index) const {
+  for (const auto& c : controls_) {
+    if (c->name() == name && c->index() == index) return c.get();
+  }
+  return nullptr;
+}
+
+Control& Form::operator()(std::string_view name, int index) const {
+  Control* c = find(name, index);
+  assert(c && "no such control on this form");
+  return *c;
+}
+
+void Form::remove(std::string_view name, int index) {
+  auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) {
+    return c->name() == name && c->index() == index;
+  });
+  if (it == controls_.end()) return;
+  if (focus_ == it->get()) focus_ = nullptr;
+  controls_.erase(it);
+}
+
+void Form::closeRequested() {
+  if (app_->closeHandler()) {
+    app_->closeHandler()(*this);
+  } else {
+    app_->unload(name_);
+  }
+}
+
+void Form::Show() { app_->show(name_); }
+void Form::Hide() { app_->hide(name_); }
+void Form::Unload() { app_->unload(name_); }
+
+} // namespace ui

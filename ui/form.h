@@ -1,0 +1,93 @@
+// A screen: its controls, its drawing, its focus and its lifecycle handlers.
+#pragma once
+
+#include "ui/control.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+class Application;
+class Platform;
+
+/// A shape drawn on a form, in twips. A circle keeps its centre in (x1, y1) and radius in x2.
+struct Shape {
+  enum class Type { Line, Circle };
+  Type type;
+  int x1, y1, x2, y2;
+  bool operator==(const Shape&) const = default;
+};
+
+class Form {
+public:
+  Form(Application& app, std::string name);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& name() const { return name_; }
+  Application& app() const { return *app_; }
+  Platform& platform() const;
+
+  const std::string& caption() const { return caption_; }
+  void setCaption(std::string c) { caption_ = std::move(c); }
+  int width() const { return width_; }   ///< client width in twips
+  int height() const { return height_; } ///< client height in twips
+  void setSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+
+  /// Adds a control (index -1) or an element of a control array (index >= 0).
+  Control& add(std::string name, Kind kind, int left, int top, int width, int height,
+               std::string caption = {}, int index = -1);
+  /// The control of that name (and array index); asserts that it exists.
+  Control& operator()(std::string_view name, int index = -1) const;
+  Control* find(std::string_view name, int index = -1) const;
+  /// Removes an element of a control array created at run time.
+  void remove(std::string_view name, int index);
+  /// Every control in creation order.
+  const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+
+  // Drawing on the form.
+  void cls() { drawing_.clear(); }
+  void line(int x1, int y1, int x2, int y2) { drawing_.push_back({Shape::Type::Line, x1, y1, x2, y2}); }
+  void circle(int x, int y, int r) { drawing_.push_back({Shape::Type::Circle, x, y, r, 0}); }
+  const std::vector<Shape>& drawing() const { return drawing_; }
+
+  Control* focus() const { return focus_; }
+  void setFocusControl(Control* c) { focus_ = c; }
+
+  bool loaded() const { return loaded_; }
+  bool visible() const { return visible_; }
+
+  /// Runs once, when the screen is loaded.
+  virtual void Form_Load() {}
+  /// Runs each time the screen becomes the active screen of the program.
+  virtual void Form_Activate() {}
+  /// The candidate closed the window through its frame. The default asks the application
+  /// what to do (see Application::setCloseHandler).
+  virtual void closeRequested();
+
+  // Shorthands for the registry operations on this screen.
+  void Show();
+  void Hide();
+  void Unload();
+
+private:
+  friend class Application;
+  Application* app_;
+  std::string name_;
+  std::string caption_;
+  int width_ = 9900, height_ = 7200;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<Shape> drawing_;
+  Control* focus_ = nullptr;
+  bool loaded_ = false;
+  bool visible_ = false;
+};
+
+} // namespace ui

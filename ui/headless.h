@@ -1,0 +1,60 @@
+// The platform without a display: scripted message box answers, fixed text metrics, a clock
+// that moves only through ticks and waits, and a record of every opened address.
+#pragma once
+
+#include "ui/application.h"
+#include "ui/platform.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class HeadlessPlatform : public Platform {
+public:
+  struct QueuedAnswer {
+    Answer answer;
+    int ticksWhileOpen = 0;
+  };
+
+  /// The application whose timers tick while a box is open and during waits.
+  void attach(Application* app) { app_ = app; }
+
+  /// Queues the answer for the next message box.
+  void queueAnswer(Answer answer, int ticksWhileOpen = 0) {
+    answers_.push_back({answer, ticksWhileOpen});
+  }
+  std::size_t queuedAnswers() const { return answers_.size(); }
+
+  /// Called for every message box shown, with the answer given (for printing events).
+  std::function<void(const MessageBox&, Answer)> onMessageBox;
+  /// Called for every address opened.
+  std::function<void(const std::string&)> onOpen;
+
+  Answer messageBox(const MessageBox& box) override;
+  int textHeight(std::string_view text, int width, const Control& control) override;
+  data::Date today() override { return date_; }
+  double secondsSinceMidnight() override { return clock_; }
+  void waitForEvents(double seconds) override;
+  void openAddress(const std::string& address) override;
+
+  void setDate(data::Date d) { date_ = d; }
+  void setClock(double seconds) { clock_ = seconds; }
+  /// Moves the clock one second on (wrapping at midnight) and ticks every running timer.
+  void tick();
+
+  const std::vector<MessageBox>& boxes() const { return boxes_; }
+  const std::vector<std::string>& opened() const { return opened_; }
+
+private:
+  Application* app_ = nullptr;
+  std::deque<QueuedAnswer> answers_;
+  std::vector<MessageBox> boxes_;
+  std::vector<std::string> opened_;
+  data::Date date_{2026, 1, 1};
+  double clock_ = 36000;
+};
+
+} // namespace ui

@@ -1,0 +1,77 @@
+// What the outside world decides: message boxes, text measurement, date, clock, waits,
+// addresses, the busy pointer and the pseudo-random generator with its fixed start.
+#pragma once
+
+#include "data/record.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class Control;
+
+enum class Buttons { OK, YesNo };
+enum class Icon { None, Question, Exclamation, Information };
+enum class Answer { OK, Yes, No };
+
+/// The title a message box gets when the screen gives none.
+inline constexpr const char* kDefaultTitle = "KORVAT Diagnostic";
+
+struct MessageBox {
+  std::string text; ///< bytes as the screens hold them (Windows-1252)
+  Buttons buttons = Buttons::OK;
+  Icon icon = Icon::None;
+  std::string title; ///< empty: kDefaultTitle
+};
+
+/// A uniform generator in [0, 1) that starts from the same state at every start of the program.
+class FixedRandom {
+public:
+  /// The next value.
+  double next();
+  /// The value last returned (the first value when none has been drawn yet).
+  double last();
+
+private:
+  std::uint32_t state_ = 0x2545F491u;
+  double last_ = -1;
+};
+
+class Platform {
+public:
+  virtual ~Platform() = default;
+
+  /// Shows a modal box and returns the button pressed. Timers keep ticking while it is open.
+  virtual Answer messageBox(const MessageBox& box) = 0;
+  /// Height in twips that `text` needs at `width` twips in the control's font (auto-size).
+  virtual int textHeight(std::string_view text, int width, const Control& control) = 0;
+  virtual data::Date today() = 0;
+  /// Seconds since midnight, with fractions.
+  virtual double secondsSinceMidnight() = 0;
+  /// Lets pending events (clicks, ticks) run for up to `seconds`, returning earlier when
+  /// nothing is left to wait for. Never spins a processor core.
+  virtual void waitForEvents(double seconds) = 0;
+  /// Opens an address in the system's web browser and returns at once.
+  virtual void openAddress(const std::string& address) = 0;
+  /// The busy (hourglass) pointer on or off.
+  virtual void setBusy(bool) {}
+
+  FixedRandom& random() { return random_; }
+
+private:
+  FixedRandom random_;
+};
+
+/// Fixed metrics used without a display: every character 120 twips wide, a line 240 twips
+/// high, wrapping at blanks to `width`, CR LF starting a new line, an empty text one line.
+int fixedTextHeight(std::string_view text, int width);
+
+/// Windows-1252 bytes to UTF-8, for showing and printing texts.
+std::string cp1252ToUtf8(std::string_view bytes);
+/// UTF-8 to Windows-1252; characters the code page lacks become '?'. Returns false in `ok`
+/// when any character was replaced.
+std::string utf8ToCp1252(std::string_view utf8, bool* ok = nullptr);
+
+} // namespace ui

@@ -1,0 +1,237 @@
+#include "ui/application.h"
+#include "ui/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace ui;
+
+// A screen that records its lifecycle and offers a few controls.
+class Probe : public Form {
+public:
+  Probe(Application& app, std::string name, std::vector<std::string>& log)
+      : Form(app, std::move(name)), log_(log) {
+    add("cmd", Kind::Button, 0, 0, 1000, 300, "Go");
+    add("lbl", Kind::Label, 0, 0, 1200, 240, "").setAutoSize(true);
+    add("Timer1", Kind::Timer, 0, 0, 0, 0).onTimer = [this] { log_.push_back(this->name() + ":tick"); };
+  }
+  void Form_Load() override {
+    log_.push_back(name() + ":load");
+    if (unloadInLoad) app().unload(name());
+  }
+  void Form_Activate() override { log_.push_back(name() + ":activate"); }
+  bool unloadInLoad = false;
+
+private:
+  std::vector<std::string>& log_;
+};
+
+class Lifecycle : public ::testing::Test {
+protected:
+  Lifecycle() : app(platform) {
+    platform.attach(&app);
+    for (const char* name : {"A", "B"}) {
+      app.registerScreen(name, [this, name](Application& a) {
+        return std::make_unique<Probe>(a, name, log);
+      });
+    }
+  }
+  Probe& probe(const char* name) { return static_cast<Probe&>(app.screen(name)); }
+  void run(const std::function<void()>& f) { app.dispatch(f); }
+
+  HeadlessPlatform platform;
+  Application app;
+  std::vector<std::string> log;
+};
+
+TEST_F(Lifecycle, HideLoadsOnceAndLeavesTheScreenHiddenWithoutActivation) {
+  run([&] { app.hide("A"); });
+  run([&] { app.hide("A"); });
+  EXPECT_EQ(log, (std::vector<std::string>{"A:load"}));
+  EXPECT_TRUE(app.isLoaded("A"));
+  EXPECT_FALSE(probe("A").visible());
+}
+
+TEST_F(Lifecycle, ActivateOnlyWhenAScreenBecomesTheActiveOne) {
+  run([&] { app.show("A"); });
+  run([&] { app.show("A"); });
+  run([&] { platform.messageBox({"hello", Buttons::OK, Icon::None, ""}); });
+  EXPECT_EQ(log, (std::vector<std::string>{"A:load", "A:activate"}));
+  run([&] { app.show("B"); });
+  run([&] { app.hide("B"); }); // A, still on view, becomes active again
+  EXPECT_EQ(log, (std::vector<std::string>{"A:load", "A:activate", "B:load", "B:activate",
+                                           "A:activate"}));
+}
+
+TEST_F(Lifecycle, UnloadedScreenComesBackOnlyThroughAnExplicitReference) {
+  Probe* first = nullptr;
+  run([&] {
+    app.show("A");
+    first = &probe("A");
+    app.unload("A");
+    // The handler goes on; its screen is no longer the registered one.
+    first->setCaption("still alive");
+    EXPECT_FALSE(first->loaded());
+    EXPECT_EQ(app.existing("A"), nullptr);
+  });
+  EXPECT_FALSE(app.isLoaded("A"));
+  run([&] { app.show("A"); });
+  EXPECT_EQ(log, (std::vector<std::string>{"A:load", "A:activate", "A:load", "A:activate"}));
+}
+
+TEST_F(Lifecycle, ScreenUnloadingItselfDuringLoadIsNotShown) {
+  app.registerScreen("C", [this](Application& a) {
+    auto p = std::make_unique<Probe>(a, "C", log);
+    p->unloadInLoad = true;
+    return p;
+  });
+  run([&] { app.show("C"); });
+  EXPECT_FALSE(app.isLoaded("C"));
+  EXPECT_EQ(app.activeScreen(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"C:load"}));
+}
+
+TEST_F(Lifecycle, EndingTheProgramClosesEverythingAndRunsNoFurtherCode) {
+  bool after = false;
+  run([&] { app.show("A"); });
+  EXPECT_FALSE(app.dispatch([&] {
+    app.endProgram();
+    after = true;
+  }));
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(app.ended());
+  EXPECT_TRUE(app.screens().empty());
+  EXPECT_FALSE(app.dispatch([&] { after = true; }));
+  EXPECT_FALSE(after);
+}
+
+TEST_F(Lifecycle, FailureInAHandlerIsShownAndEndsTheProgramInOrder) {
+  run([&] { app.show("A"); });
+  run([] { throw std::runtime_error("disk full while saving qpsd.enc"); });
+  ASSERT_EQ(platform.boxes().size(), 1u);
+  EXPECT_NE(platform.boxes()[0].text.find("disk full while saving qpsd.enc"), std::string::npos);
+  EXPECT_TRUE(app.ended());
+}
+
+TEST_F(Lifecycle, TimersTickOnLoadedScreensWithANonZeroIntervalAlsoDuringABox) {
+  run([&] {
+    app.show("A");
+    app.hide("B");
+  });
+  probe("A")("Timer1").setInterval(1000);
+  probe("B")("Timer1").setInterval(0);
+  run([&] { platform.tick(); });
+  platform.queueAnswer(Answer::OK, 2);
+  run([&] { platform.messageBox({"paused", Buttons::OK, Icon::None, ""}); });
+  EXPECT_EQ(std::count(log.begin(), log.end(), "A:tick"), 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "B:tick"), 0);
+}
+
+TEST_F(Lifecycle, YesNoBoxWithoutQueuedAnswerStopsTheScript) {
+  EXPECT_THROW(run([&] { platform.messageBox({"sure?", Buttons::YesNo, Icon::Question, ""}); }),
+               FrontEndError);
+}
+
+TEST_F(Lifecycle, OptionButtonsAreExclusivePerContainerAndClickOnlyWhenNewlySelected) {
+  run([&] { app.show("A"); });
+  Form& f = probe("A");
+  int clicks[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    auto& o = f.add("Option", Kind::OptionButton, 0, 0, 255, 255, "", i);
+    o.setContainer(i < 2 ? "Picture1" : "Frame2");
+    o.onClick = [&clicks, i] { ++clicks[i]; };
+  }
+  f("Option", 0).click();
+  f("Option", 0).click();
+  f("Option", 2).click();
+  f("Option", 1).setValue(1);
+  EXPECT_EQ(f("Option", 0).value(), 0);
+  EXPECT_EQ(f("Option", 1).value(), 1);
+  EXPECT_EQ(f("Option", 2).value(), 1); // another container
+  f("Option", 1).setValue(0);
+  EXPECT_EQ(clicks[0], 1);
+  EXPECT_EQ(clicks[1], 1);
+  EXPECT_EQ(clicks[2], 1);
+}
+
+TEST_F(Lifecycle, ScrollBarRaisesChangeOnlyWhenItsValueChanges) {
+  run([&] { app.show("A"); });
+  auto& bar = probe("A").add("VScroll1", Kind::ScrollBar, 0, 0, 255, 5000);
+  int changes = 0;
+  bar.onChange = [&] { ++changes; };
+  bar.setMax(3);
+  bar.setValue(2);
+  bar.setValue(2);
+  bar.setValue(9); // clamped to the maximum
+  EXPECT_EQ(bar.value(), 3);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(Lifecycle, AutoSizeLabelFollowsCaptionAndWidth) {
+  run([&] { app.show("A"); });
+  auto& lbl = probe("A")("lbl"); // 1200 twips: ten characters a line
+  lbl.setCaption("");
+  EXPECT_EQ(lbl.height(), 240);
+  lbl.setCaption("aaaa bbbb cccc");
+  EXPECT_EQ(lbl.height(), 480);
+  lbl.setWidth(2400);
+  EXPECT_EQ(lbl.height(), 240);
+}
+
+struct MetricsCase {
+  const char* name;
+  const char* text;
+  int width;
+  int height;
+};
+
+class FixedMetrics : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(FixedMetrics, WrapsAtBlanksToTheWidth) {
+  EXPECT_EQ(fixedTextHeight(GetParam().text, GetParam().width), GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ui, FixedMetrics,
+    ::testing::Values(MetricsCase{"empty", "", 1200, 240},
+                      MetricsCase{"exactly_one_line", "0123456789", 1200, 240},
+                      MetricsCase{"wraps_at_blank", "01234 6789x", 1200, 480},
+                      MetricsCase{"long_word_is_broken", "0123456789012345678901", 1200, 720},
+                      MetricsCase{"crlf_starts_a_line", "ab\r\ncd", 1200, 480},
+                      MetricsCase{"blank_line_counts", "ab\r\n\r\ncd", 1200, 720},
+                      MetricsCase{"narrow_control", "abc", 50, 720}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Text, Cp1252RoundTripsEveryByteTheCodePageDefines) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
+    all += static_cast<char>(b);
+  }
+  bool ok = false;
+  EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(all), &ok), all);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(cp1252ToUtf8("\x93quoted\x94 \x80"), "\u201Cquoted\u201D \u20AC");
+  utf8ToCp1252("\u03C0", &ok); // pi is not in the code page
+  EXPECT_FALSE(ok);
+}
+
+TEST(Random, SameSequenceAtEveryStartAndLastRepeatsTheValue) {
+  FixedRandom a, b;
+  const double peek = a.last();
+  EXPECT_EQ(a.next(), peek);
+  for (int i = 0; i < 100; ++i) {
+    double v = a.next();
+    b.next();
+    EXPECT_GE(v, 0.0);
+    EXPECT_LT(v, 1.0);
+    EXPECT_EQ(a.last(), v);
+  }
+  b.next();
+  EXPECT_EQ(a.last(), b.last());
+}
+
+} // namespace
