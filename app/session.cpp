@@ -70,9 +70,19 @@ void writeLogin(const std::filesystem::path& appDir, const std::string& name, st
   data::saveTable(appDir, data::FileId::lin, lin);
 }
 
-void commitAndEnd(ui::Application& app) {
+bool commitAndEnd(ui::Application& app) {
   app.platform().setBusy(true);
-  data::Save_Data_Files(session(app).appDir);
+  try {
+    data::Save_Data_Files(session(app).appDir);
+  } catch (const data::DataError& e) {
+    // The working files are still there, so the candidate can free some room and try again.
+    app.platform().setBusy(false);
+    app.platform().messageBox({std::string("Your results could not be saved, so the program "
+                                           "stays open:\r\n\r\n") +
+                                   e.what(),
+                               ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+    return false;
+  }
   app.platform().setBusy(false);
   app.endProgram();
 }

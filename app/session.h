@@ -75,7 +75,9 @@ std::int32_t roundHalfEven(double score);
 void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state);
 
 /// Commits the working files to the store (busy pointer on meanwhile) and ends the program.
-[[noreturn]] void commitAndEnd(ui::Application& app);
+/// When the commit fails the store keeps its old state, the candidate is told, the program
+/// stays open and the result is false.
+bool commitAndEnd(ui::Application& app);
 /// Discards the working files (the store keeps its state from before the test) and ends the
 /// program.
 [[noreturn]] void discardAndEnd(ui::Application& app);

@@ -64,7 +64,10 @@ std::string upper(std::string_view s) {
 }
 
 std::string inQuotes(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.append(1, '"').append(s).append(1, '"');
+  return out;
 }
 
 std::string letter(int option) {

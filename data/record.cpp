@@ -238,7 +238,7 @@ void formatInto(std::string& out, const Layout& layout, const Record& record, in
                     std::to_string(layout.fieldCount()));
   }
   for (int i = 0; i < layout.fieldCount(); ++i) {
-    const FieldSpec& spec = layout.fields[static_cast<std::size_t>(i)];
+    const FieldSpec& def = layout.fields[static_cast<std::size_t>(i)];
     const Value& v = values[static_cast<std::size_t>(i)];
     auto fail = [&](const std::string& why) {
       throw DataError(placeText(fileName, layout, recordNo, 0, i + 1) + ": " + why);
@@ -246,7 +246,7 @@ void formatInto(std::string& out, const Layout& layout, const Record& record, in
     if (i > 0) {
       out += ',';
     }
-    switch (spec.type) {
+    switch (def.type) {
     case FieldType::Text: {
       const auto* s = std::get_if<std::string>(&v);
       if (s == nullptr) {
@@ -268,11 +268,11 @@ void formatInto(std::string& out, const Layout& layout, const Record& record, in
       if (n == nullptr) {
         fail("the value is not a number");
       }
-      if (spec.type == FieldType::Bool) {
+      if (def.type == FieldType::Bool) {
         out += *n != 0 ? "#TRUE#" : "#FALSE#";
-      } else if (spec.type == FieldType::Int16 && (*n < std::numeric_limits<std::int16_t>::min() ||
-                                                   *n > std::numeric_limits<std::int16_t>::max())) {
-        fail(std::to_string(*n) + " does not fit; expected " + typeWord(spec.type));
+      } else if (def.type == FieldType::Int16 && (*n < std::numeric_limits<std::int16_t>::min() ||
+                                                  *n > std::numeric_limits<std::int16_t>::max())) {
+        fail(std::to_string(*n) + " does not fit; expected " + typeWord(def.type));
       } else {
         appendInt(out, *n);
       }
@@ -419,9 +419,10 @@ private:
   }
 
   Record readRecord(int recordNo) {
-    Record record(layout_);
+    Record record;
     auto& values = RecordCodec::values(record);
     const int count = layout_.fieldCount();
+    values.reserve(static_cast<std::size_t>(count));
     for (int f = 1; f <= count; ++f) {
       skipBlanks();
       bool quoted = false;
@@ -436,10 +437,8 @@ private:
           fail(recordNo, f, "the quoted text is never closed");
         }
         raw = s_.substr(start, close - start);
-        for (char c : raw) {
-          if (c == '\n') {
-            ++line_;
-          }
+        for (auto nl = raw.find('\n'); nl != std::string_view::npos; nl = raw.find('\n', nl + 1)) {
+          ++line_;
         }
         pos_ = close + 1;
         skipBlanks();
@@ -456,7 +455,7 @@ private:
         }
         raw = trimBlanks(s_.substr(start, pos_ - start));
       }
-      values[static_cast<std::size_t>(f - 1)] = convert(recordNo, f, raw, quoted);
+      values.push_back(convert(recordNo, f, raw, quoted));
 
       if (pos_ < s_.size() && s_[pos_] == '\r' && (pos_ + 1 >= s_.size() || s_[pos_ + 1] != '\n')) {
         fail(recordNo, f, "a carriage return without a line feed");
@@ -490,13 +489,13 @@ private:
   }
 
   Value convert(int recordNo, int f, std::string_view raw, bool quoted) const {
-    const FieldSpec& spec = layout_.fields[static_cast<std::size_t>(f - 1)];
+    const FieldSpec& def = layout_.fields[static_cast<std::size_t>(f - 1)];
     auto wrongType = [&]() {
       fail(recordNo, f,
-           std::string("expected ") + typeWord(spec.type) + ", found " +
+           std::string("expected ") + typeWord(def.type) + ", found " +
                (quoted ? "quoted text " : "") + quoteForMessage(raw));
     };
-    switch (spec.type) {
+    switch (def.type) {
     case FieldType::Text:
       return std::string(raw);
     case FieldType::Int16:
@@ -513,13 +512,13 @@ private:
       auto res = std::from_chars(first, last, v);
       if (res.ec == std::errc::result_out_of_range ||
           (res.ec == std::errc() && res.ptr == last &&
-           (v < (spec.type == FieldType::Int16 ? std::numeric_limits<std::int16_t>::min()
-                                               : std::numeric_limits<std::int32_t>::min()) ||
-            v > (spec.type == FieldType::Int16 ? std::numeric_limits<std::int16_t>::max()
-                                               : std::numeric_limits<std::int32_t>::max())))) {
+           (v < (def.type == FieldType::Int16 ? std::numeric_limits<std::int16_t>::min()
+                                              : std::numeric_limits<std::int32_t>::min()) ||
+            v > (def.type == FieldType::Int16 ? std::numeric_limits<std::int16_t>::max()
+                                              : std::numeric_limits<std::int32_t>::max())))) {
         fail(recordNo, f,
              "the number " + quoteForMessage(raw) + " does not fit; expected " +
-                 typeWord(spec.type));
+                 typeWord(def.type));
       }
       if (res.ec != std::errc() || res.ptr != last) {
         wrongType();

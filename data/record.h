@@ -53,7 +53,10 @@ public:
 /// Integers (16- and 32-bit and truth values) are held as int32; text as bytes; dates as Date.
 using Value = std::variant<std::string, std::int32_t, Date>;
 
-/// One record of a layout. Field numbers are 1-based, as in the file layouts.
+/// One record of a layout. Field numbers are 1-based, as in the file layouts. The accessors
+/// throw std::out_of_range for a field number outside 1..fieldCount() and std::logic_error for
+/// a field held as another kind (text, number, date); i16 throws std::overflow_error for a
+/// value that does not fit 16 bits. An empty date (all parts 0) is written as an empty field.
 class Record {
 public:
   Record() = default;

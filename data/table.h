@@ -36,7 +36,7 @@ private:
 };
 
 /// Reads a whole file. Throws DataError naming the file when it is missing, unreadable or
-/// malformed.
+/// malformed. A cleared working file (one empty line) loads as an empty table.
 Table loadTable(const std::filesystem::path& file, const Layout& layout);
 Table loadTable(const std::filesystem::path& appDir, FileId id); ///< the working file of `id`
 

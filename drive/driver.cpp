@@ -148,6 +148,9 @@ Json Driver::dump(std::string_view name) const {
     }
   }
   j["drawing"] = std::move(drawing);
+  Json fields = Json::object();
+  for (const auto& [key, value] : form->fields()) fields[key] = ui::cp1252ToUtf8(value);
+  j["fields"] = std::move(fields);
   return j;
 }
 

@@ -1,13 +1,76 @@
-// results/: the answer explanation review.
+// The answer explanation review: one button per question of the reviewed test and section
+// (red and struck through when the answer was wrong), and for the question picked its text,
+// the five answers, the candidate's and the correct answer and the explanation, beside its
+// passage for Reading Comprehension. It reads the working files and writes nothing.
 #pragma once
 
 #include "app/session.h"
+#include "data/table.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace results {
 
 class frm_Explain : public app::Screen {
 public:
   explicit frm_Explain(ui::Application& app);
+
+  /// Loads the responses, the banks and the passages.
+  void Form_Load() override;
+  /// Builds the question buttons and the counts for `g_test_no` and `g_section_no`, removing
+  /// the buttons of an earlier showing first.
+  void Form_Activate() override;
+
+  /// Shows question `Index` of the section.
+  void cmdQno_Click(int Index);
+  /// Leaves the review, unloading it.
+  void Image1_Click();
+  /// Leaves the review, keeping it loaded and hidden.
+  void cmdback1_Click();
+
+  /// Shows a Problem Solving, Sentence Correction or Critical Reasoning question.
+  void Display_Details();
+  /// Shows a Reading Comprehension question beside its passage.
+  void Display_Comp();
+  /// Shows a Data Sufficiency question.
+  void Display_Data_Suff();
+  /// The passage beside the question.
+  void Set_Comp();
+  /// The question across the full width, no passage.
+  void Reset_Control();
+
+  std::vector<std::pair<std::string, std::string>> fields() const override;
+
+private:
+  void loadTables();
+  /// The response on show, or nullptr when there is none.
+  const data::Record* shownResponse() const;
+  std::int32_t chosenOption() const;
+  void showNote(const std::string& text);
+
+  data::Table uspd;
+  data::Table vrmd;
+  data::Table vsmd;
+  data::Table cdd;
+  data::Table vcmd;
+  data::Table qdsmd;
+  data::Table qpsd;
+  bool tablesFresh = false; ///< loaded by Form_Load and not yet used by a showing
+
+  int review_first = 0;
+  int review_pos = 0;
+  std::string review_text;
+  int btn_left = 500;
+  int btn_top = 300;
+  int vrmd_rec = 0;
+  int vsmd_rec = 0;
+  int cdd_rec = 0;
+  int vcmd_rec = 0;
+  int qdsmd_rec = 0;
+  int qpsd_rec = 0;
 };
 
 } // namespace results

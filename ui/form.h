@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -68,6 +69,9 @@ public:
   virtual void Form_Load() {}
   /// Runs each time the screen becomes the active screen of the program.
   virtual void Form_Activate() {}
+  /// Fields of the screen that tools may read (the driver's dump prints them under "fields"),
+  /// such as the question number and the levels asked and found.
+  virtual std::vector<std::pair<std::string, std::string>> fields() const { return {}; }
   /// The candidate closed the window through its frame. The default asks the application
   /// what to do (see Application::setCloseHandler).
   virtual void closeRequested();

@@ -5,6 +5,7 @@
 #include "data/record.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,17 @@ public:
   virtual void openAddress(const std::string& address) = 0;
   /// The busy (hourglass) pointer on or off.
   virtual void setBusy(bool) {}
+  /// A day in the system's short-date form, as lists show it. Without a system to ask, the
+  /// unambiguous year-month-day form.
+  virtual std::string shortDate(const data::Date& day) { return isoDate(day); }
+
+  /// yyyy-mm-dd, every part zero-padded.
+  static std::string isoDate(const data::Date& day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year % 10000, day.month % 100,
+                  day.day % 100);
+    return text;
+  }
 
   FixedRandom& random() { return random_; }
 

@@ -1,1 +1,240 @@
+#include "data/store.h"
+#include "data/tests/sample_store.h"
+
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace data {
+namespace {
+
+using testing::TempDir;
+
+using Snapshot = std::map<std::string, std::string>;
+
+/// Every file of the folder with its bytes.
+Snapshot snapshot(const std::filesystem::path& dir) {
+  Snapshot files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+Snapshot storeFiles(const std::filesystem::path& dir) {
+  Snapshot files;
+  for (FileId id : kCopyOrder) {
+    files[storeName(id)] = readFile(storePath(dir, id));
+  }
+  return files;
+}
+
+Snapshot workingFiles(const std::filesystem::path& dir) {
+  Snapshot files;
+  for (FileId id : kCopyOrder) {
+    files[workingName(id)] = readFile(workingPath(dir, id));
+  }
+  return files;
+}
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+/// An application folder holding the sample store.
+class StoreTest : public ::testing::Test {
+protected:
+  StoreTest() { testing::writeStore(app(), testing::sampleStore()); }
+  const std::filesystem::path& app() const { return dir_.path(); }
+
+  /// Changes every working file the way a test would (a record more in each), so an old and a
+  /// new store differ in every file.
+  void changeWorkingFiles() {
+    for (FileId id : kCopyOrder) {
+      Table t = loadTable(app(), id);
+      Record r = t.empty() ? Record(t.layout()) : t[1];
+      t.add(r);
+      saveTable(app(), id, t);
+    }
+  }
+
+private:
+  TempDir dir_;
+};
+
+TEST_F(StoreTest, StartUpCopiesStoreToWorkingCanonically) {
+  writeFileAtomic(storePath(app(), FileId::tdd), "");
+  writeFileAtomic(storePath(app(), FileId::uspd), " P1 , 1,Quantitative,2,3,40,P,3,0\n");
+  StoreTables tables = decript_codetext(app());
+
+  EXPECT_EQ(readFile(workingPath(app(), FileId::tdd)), "") << "an empty store gives 0 bytes";
+  EXPECT_EQ(readFile(workingPath(app(), FileId::uspd)),
+            "\"P1\",1,\"Quantitative\",2,3,40,\"P\",3,0\r\n");
+  EXPECT_EQ(readFile(workingPath(app(), FileId::qpsd)), readFile(storePath(app(), FileId::qpsd)));
+  EXPECT_EQ(tables.of(FileId::tsgd)[1].i32(1), 1);
+  EXPECT_EQ(tables.of(FileId::vcmd).records(), loadTable(app(), FileId::vcmd).records());
+
+  Snapshot first = workingFiles(app());
+  decript_codetext(app());
+  EXPECT_EQ(workingFiles(app()), first) << "a second start gives the same working files";
+}
+
+TEST_F(StoreTest, StartUpWritesNothingWhenAStoreFileIsUnusable) {
+  struct Case {
+    const char* name;
+    FileId id;
+    const char* bytes; // nullptr: the file is missing
+    const char* expect;
+  } cases[] = {
+      {"FirstMissing", FileId::qt1d, nullptr, "dqtemp1.dll ("},
+      {"LevelTooBig", FileId::qpsd,
+       "\"P1\",\"q\",\"a\",\"b\",\"c\",\"d\",\"e\",70000,1,0,,\"x\",0\r\n",
+       "dqpsmast.dll, record 1, line 1, field 8 (level)"},
+      {"LastCutShort", FileId::vcmd, "\"C1\",\"q\"\r\n", "dvcmast.dll, record 1, line 1"},
+  };
+  for (FileId id : kCopyOrder) {
+    writeFileAtomic(workingPath(app(), id), "left from before\r\n");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeStore(app(), testing::sampleStore());
+    if (c.bytes == nullptr) {
+      std::filesystem::remove(storePath(app(), c.id));
+    } else {
+      writeFileAtomic(storePath(app(), c.id), c.bytes);
+    }
+    Snapshot before = snapshot(app());
+    std::string m = messageOf([&] { decript_codetext(app()); });
+    EXPECT_NE(m.find(c.expect), std::string::npos) << m;
+    EXPECT_EQ(snapshot(app()), before);
+  }
+}
+
+TEST_F(StoreTest, ExitClearsWorkingFilesAndLeavesStore) {
+  decript_codetext(app());
+  Snapshot store = storeFiles(app());
+  changeWorkingFiles();
+  Clear_Data_Files(app());
+  for (const auto& [name, bytes] : workingFiles(app())) {
+    EXPECT_EQ(bytes, "\r\n") << name;
+  }
+  EXPECT_EQ(storeFiles(app()), store);
+
+  decript_codetext(app());
+  for (FileId id : kCopyOrder) {
+    EXPECT_EQ(readFile(workingPath(app(), id)), store[storeName(id)]) << workingName(id);
+  }
+}
+
+TEST_F(StoreTest, LeavingFromSummaryCommitsAndClears) {
+  decript_codetext(app());
+  changeWorkingFiles();
+  Snapshot changed = workingFiles(app());
+  Save_Data_Files(app());
+
+  for (FileId id : kCopyOrder) {
+    EXPECT_EQ(readFile(storePath(app(), id)), changed[workingName(id)]) << storeName(id);
+    EXPECT_EQ(readFile(workingPath(app(), id)), "\r\n") << workingName(id);
+  }
+  for (const auto& [name, bytes] : snapshot(app())) {
+    EXPECT_TRUE(name.ends_with(".dll") || name.ends_with(".enc")) << "left over: " << name;
+  }
+  decript_codetext(app());
+  EXPECT_EQ(workingFiles(app()), changed) << "the next start sees the test's changes";
+}
+
+TEST_F(StoreTest, CommitRefusesUnusableWorkingFiles) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> spoil;
+    const char* expect;
+  } cases[] = {
+      {"Malformed",
+       [](const auto& app) { writeFileAtomic(workingPath(app, FileId::tdd), "1,\"V\",x,1,\r\n"); },
+       "tdd.enc, record 1, line 1, field 3 (seconds)"},
+      {"Missing", [](const auto& app) { std::filesystem::remove(workingPath(app, FileId::vcmd)); },
+       "vcmd.enc ("},
+      // Committing a cleared set would wipe the whole store.
+      {"Cleared", [](const auto& app) { Clear_Data_Files(app); }, "qt1d.enc: the working file was"},
+      {"ClearedOne",
+       [](const auto& app) { writeFileAtomic(workingPath(app, FileId::cdd), "\r\n"); },
+       "cdd.enc: the working file was cleared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decript_codetext(app());
+    changeWorkingFiles();
+    c.spoil(app());
+    Snapshot before = snapshot(app());
+    std::string m = messageOf([&] { Save_Data_Files(app()); });
+    EXPECT_NE(m.find(c.expect), std::string::npos) << m;
+    EXPECT_EQ(snapshot(app()), before);
+  }
+}
+
+TEST_F(StoreTest, RecoveryDropsUnfinishedStaging) {
+  Snapshot store = storeFiles(app());
+  writeFileAtomic(app() / "dqpsmast.dll.new", "\"half");
+  writeFileAtomic(app() / "dvcmast.dll.new.tmp", "\"half");
+  writeFileAtomic(app() / "commit.pending.tmp", "");
+  recoverStore(app());
+  EXPECT_EQ(snapshot(app()), store);
+}
+
+/// Runs the commit in a child process that dies at `step`; returns the child's exit code
+/// (3: stopped at the step, 0: finished).
+int commitDyingAt(const std::filesystem::path& app, int step) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    setCommitCrashPoint(step);
+    try {
+      Save_Data_Files(app);
+    } catch (const CrashPoint&) {
+      ::_exit(3);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommitCrash, StoreIsWholeOldOrWholeNewAfterACrashAtEveryStep) {
+  constexpr int kMarkerStep = 12; // steps before it leave the old store
+  for (int step = 1; step <= kCommitSteps + 1; ++step) {
+    SCOPED_TRACE("crash at step " + std::to_string(step));
+    TempDir dir;
+    testing::writeStore(dir.path(), testing::sampleStore());
+    decript_codetext(dir.path());
+    Snapshot oldStore = storeFiles(dir.path());
+    for (FileId id : kCopyOrder) {
+      Table t = loadTable(dir.path(), id);
+      t.add(t.empty() ? Record(t.layout()) : t[1]);
+      saveTable(dir.path(), id, t);
+    }
+    Snapshot newStore;
+    for (FileId id : kCopyOrder) {
+      newStore[storeName(id)] = readFile(workingPath(dir.path(), id));
+    }
+
+    ASSERT_EQ(commitDyingAt(dir.path(), step), step <= kCommitSteps ? 3 : 0);
+    recoverStore(dir.path());
+    EXPECT_EQ(storeFiles(dir.path()), step <= kMarkerStep ? oldStore : newStore);
+    for (const auto& [name, bytes] : snapshot(dir.path())) {
+      EXPECT_TRUE(name.ends_with(".dll") || name.ends_with(".enc")) << "left over: " << name;
+    }
+    EXPECT_NO_THROW(decript_codetext(dir.path()));
+  }
+}
+
+} // namespace
+} // namespace data

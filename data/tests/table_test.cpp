@@ -1,1 +1,111 @@
+#include "data/table.h"
+#include "data/tests/sample_store.h"
+
+#include <functional>
 #include <gtest/gtest.h>
+
+namespace data {
+namespace {
+
+using testing::TempDir;
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+TEST(Table, SlotsStartAtOneAndGrowPast500) {
+  TempDir dir;
+  const Layout& layout = layoutOf(FileId::uspd);
+  Table t(layout);
+  EXPECT_EQ(t.next(), 1);
+  for (int i = 1; i <= 750; ++i) {
+    Record r(layout);
+    r.setText(1, "P" + std::to_string(i));
+    r.setI32(2, i);
+    t.add(r);
+  }
+  EXPECT_EQ(t.next(), 751);
+  saveTable(dir.path() / "uspd.enc", t);
+  Table back = loadTable(dir.path() / "uspd.enc", layout);
+  EXPECT_EQ(back.next(), 751);
+  EXPECT_EQ(back[750].text(1), "P750");
+  EXPECT_EQ(back.records(), t.records());
+}
+
+TEST(Table, EmptyTableSavesEmptyFileAndLoadsBack) {
+  TempDir dir;
+  saveTable(dir.path(), FileId::tdd, Table(layoutOf(FileId::tdd)));
+  EXPECT_EQ(readFile(dir.path() / "tdd.enc"), "");
+  EXPECT_EQ(loadTable(dir.path(), FileId::tdd).next(), 1);
+}
+
+TEST(Table, LoadErrorsNameTheFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "tdd.enc");
+  writeFileAtomic(dir.path() / "tsgd.enc", "1,#TRUE#\r\n");
+  struct Case {
+    const char* name;
+    FileId id;
+    const char* place;
+    const char* why;
+  } cases[] = {
+      {"Missing", FileId::qpsd, "qpsd.enc (", "the file is missing"},
+      {"Folder", FileId::tdd, "tdd.enc (", "not a file"},
+      {"Malformed", FileId::tsgd, "tsgd.enc, record 1, line 1, field 2 (taken)", "cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string m = messageOf([&] { loadTable(dir.path(), c.id); });
+    EXPECT_TRUE(contains(m, c.place)) << m;
+    EXPECT_TRUE(contains(m, c.why)) << m;
+  }
+}
+
+TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoTemporary) {
+  TempDir dir;
+  auto file = dir.path() / "t1.enc";
+  writeFileAtomic(file, "old contents that are longer\r\n");
+  writeFileAtomic(file, "new\r\n");
+  EXPECT_EQ(readFile(file), "new\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(WriteFileAtomic, FailureNamesFileAndKeepsOldOne) {
+  TempDir dir;
+  // A folder cannot be replaced by a file: the rename fails after the data was written.
+  auto folder = dir.path() / "cdd.enc";
+  std::filesystem::create_directory(folder);
+  std::string m = messageOf([&] { writeFileAtomic(folder, "x\r\n"); });
+  EXPECT_TRUE(contains(m, "cdd.enc")) << m;
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "cdd.enc.tmp"));
+
+  m = messageOf([&] { writeFileAtomic(dir.path() / "no-such-folder" / "vrmd.enc", "x"); });
+  EXPECT_TRUE(contains(m, "vrmd.enc")) << m;
+}
+
+TEST(SaveTable, UnwritableRecordLeavesOldFile) {
+  TempDir dir;
+  auto file = dir.path() / "dlin.dll";
+  writeFileAtomic(file, "\"STUDENT\",1\r\n");
+  Table t(layoutOf(FileId::lin));
+  Record r(t.layout());
+  r.setText(1, "STU\"DENT");
+  t.add(r);
+  std::string m = messageOf([&] { saveTable(file, t); });
+  EXPECT_TRUE(contains(m, "dlin.dll, record 1, field 1 (login name)")) << m;
+  EXPECT_EQ(readFile(file), "\"STUDENT\",1\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dlin.dll.tmp"));
+}
+
+} // namespace
+} // namespace data

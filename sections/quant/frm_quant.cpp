@@ -1,5 +1,621 @@
 #include "sections/quant/frm_quant.h"
 
+#include "sections/quant/figures.h"
+#include "sections/quant/quant_rules.h"
+#include "ui/platform.h"
+
+#include <sstream>
+
 namespace quant {
-frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {}
+
+namespace {
+
+using data::FileId;
+
+constexpr int kQdescTop = 840;
+constexpr int kDesignBoxHeight = 495;
+constexpr int kOneLineBoxHeight = 250;
+
+const char* const kQuestionControls[] = {"cmdConfirm", "cmdnext",   "cmdpause",
+                                         "cmdtimer",   "cmdexit",   "cmdexitsection",
+                                         "lab_q_no",   "lab_timer", "rtf_qdesc"};
+
+std::string option(int i) {
+  return "Option" + std::to_string(i);
+}
+std::string box(int i) {
+  return "rtfopt" + std::to_string(i);
+}
+
+std::string instructions() {
+  const std::string gap = "\r\n\r\n";
+  return "GENERAL DIRECTIONS" + gap +
+         "Numbers :All numbers used are real numbers, unless otherwise stated." + gap +
+         "Figures : The diagrams and figures that accompany these questions are for the purpose "
+         "of providing information useful in answering the questions. They are drawn as "
+         "accurately as possible, but are not to scale. All figures are in a plane unless "
+         "otherwise stated." +
+         gap + "DIRECTIONS FOR PROBLEM SOLVING QUESTIONS " + gap +
+         "Each mathematical question has five possible answers. Indicate your choice of the "
+         "correct answer by clicking on the oval next to it. " +
+         gap + "DIRECTIONS FOR DATA SUFFICIENCY QUESTIONS" + gap +
+         "Each question is followed by two numbered statements, (1) and (2). You are to "
+         "determine whether the data given in the statements are sufficient for answering the "
+         "question. Use the data given, along with your knowledge of mathematics and everyday "
+         "facts, to choose between the five possible answers. Click on the oval next to your "
+         "choice.";
+}
+
+std::string number(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+} // namespace
+
+/// One question bank as the choice of a question sees it.
+struct frm_quant::Bank {
+  data::Table& table;
+  const char* shuffleName;
+  int levelField;
+  int usedField;
+  int& cur;
+};
+
+frm_quant::frm_quant(ui::Application& app)
+    : app::Screen(app, "frm_quant"), plan(data::layoutOf(FileId::qt1d)),
+      qpsd(data::layoutOf(FileId::qpsd)), qdsmd(data::layoutOf(FileId::qdsmd)),
+      uspd(data::layoutOf(FileId::uspd)), tdd(data::layoutOf(FileId::tdd)),
+      tsgd(data::layoutOf(FileId::tsgd)) {
+  setCaption("Section - Quantitative Instructions");
+  setSize(9900, 7400);
+
+  // Design state: the directions page is up and every question control is hidden.
+  auto& qno = add("lab_q_no", ui::Kind::Label, 600, 360, 3500, 255, "Question");
+  qno.setVisible(false);
+  auto& timer = add("lab_timer", ui::Kind::Label, 7920, 360, 1575, 255);
+  timer.setVisible(false);
+
+  auto& qdesc = add("rtf_qdesc", ui::Kind::Label, 600, kQdescTop, 7575, 1800);
+  qdesc.setVisible(false);
+  qdesc.onMouseDown = [this] { rtf_qdesc_MouseDown(); };
+
+  const RowTops tops = rowTops(
+      kQdescTop, 1800,
+      {kDesignBoxHeight, kDesignBoxHeight, kDesignBoxHeight, kDesignBoxHeight, kDesignBoxHeight});
+  for (int i = 1; i <= 5; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    auto& oval = add(option(i), ui::Kind::OptionButton, 600, tops.oval[k], 255, 495, "Option1");
+    oval.setVisible(false);
+    oval.onClick = [this, i] { Option_Click(i); };
+    auto& area =
+        add("Label" + std::to_string(i), ui::Kind::Label, 855, tops.box[k], 105, kDesignBoxHeight);
+    area.onClick = [this, i] { Label_Click(i); };
+    auto& text = add(box(i), ui::Kind::TextBox, 960, tops.box[k], 8535, kDesignBoxHeight, "Text1");
+    text.setMultiLine(true);
+    text.setVisible(false);
+    text.onClick = [this, i] { rtfopt_Click(i); };
+    text.onMouseDown = [this, i] { rtfopt_MouseDown(i); };
+  }
+
+  auto& instruct = add("rtf_instruct", ui::Kind::TextBox, 360, 360, 9180, 6120, "Text1");
+  instruct.setMultiLine(true);
+  instruct.setFontName("Arial");
+  instruct.onGotFocus = [this] { rtf_instruct_GotFocus(); };
+  add("CMD_PROCEED", ui::Kind::Button, 4200, 6720, 1500, 375, "&Continue").onClick = [this] {
+    CMD_PROCEED_Click();
+  };
+
+  struct ButtonSpec {
+    const char* name;
+    const char* caption;
+    void (frm_quant::*handler)();
+  };
+  const ButtonSpec buttons[] = {
+      {"cmdexit", "E&xit", &frm_quant::cmdexit_Click},
+      {"cmdexitsection", "&End Section", &frm_quant::cmdexitsection_Click},
+      {"cmdtimer", "&Timer", &frm_quant::cmdtimer_Click},
+      {"cmdpause", "&Pause", &frm_quant::cmdpause_Click},
+      {"cmdhelp", "&Help", &frm_quant::cmdhelp_Click},
+      {"cmdnext", "&Next", &frm_quant::cmdnext_Click},
+      {"cmdConfirm", "Confirm", &frm_quant::cmdConfirm_Click}};
+  int left = 360;
+  for (const auto& b : buttons) {
+    auto& button = add(b.name, ui::Kind::Button, left, 6720, 1215, 375, b.caption);
+    button.setVisible(false);
+    button.onClick = [this, h = b.handler] { (this->*h)(); };
+    left += 1320;
+  }
+  (*this)("cmdnext").setEnabled(false);
+  (*this)("cmdConfirm").setEnabled(false);
+
+  for (const auto& f : kFigureLabels) {
+    add(f.name, ui::Kind::Label, 0, 0, 135, 255, f.caption).setVisible(false);
+  }
+
+  auto& timer1 = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
+  timer1.setInterval(1000);
+  timer1.onTimer = [this] { Timer1_Timer(); };
+}
+
+void frm_quant::Form_Load() {
+  if (g().g_quant_done || g().g_verbal_done)
+    return;
+  instr_text = instructions();
+  (*this)("rtf_instruct").setCaption(instr_text);
+  setCheckBox();
+  g().g_section_no = "2";
+  q_time = 0;
+  timer_shown = true;
+  clock.reset();
+  plan = data::loadTable(appDir(), FileId::qt1d);
+  qdsmd = data::loadTable(appDir(), FileId::qdsmd);
+  qpsd = data::loadTable(appDir(), FileId::qpsd);
+  tsgd = data::loadTable(appDir(), FileId::tsgd);
+  plan_pos = 1;
+  ps_cur = 1;
+  ds_cur = 1;
+  q_no = 1;
+  showQuestionNumber();
+  first_display = 1;
+  Disp_Main_Rec();
+}
+
+void frm_quant::Form_Activate() {
+  startSection();
+}
+
+// Earlier tests' responses and results are carried over by reading the files here, since both
+// are rewritten whole later.
+void frm_quant::startSection() {
+  C_score = 0;
+  g().g_verbal_secs = 0;
+  g().g_quant_secs = 0;
+  clock.reset();
+  uspd = data::loadTable(appDir(), FileId::uspd);
+  tdd = data::loadTable(appDir(), FileId::tdd);
+  sectionStarted_ = true;
+}
+
+std::vector<std::pair<std::string, std::string>> frm_quant::fields() const {
+  return {{"q_no", std::to_string(q_no)},
+          {"q_type", q_type},
+          {"req_level", std::to_string(req_level)},
+          {"q_level", std::to_string(q_level)},
+          {"C_score", number(C_score)},
+          {"I_score", number(I_score)},
+          {"sel_ans", std::to_string(sel_ans)},
+          {"ans_flag", std::to_string(ans_flag)},
+          {"q_time", std::to_string(q_time)},
+          {"plan_pos", std::to_string(plan_pos)},
+          {"ps_cur", std::to_string(ps_cur)},
+          {"ds_cur", std::to_string(ds_cur)},
+          {"clock_stopped", clock_stopped ? "True" : "False"},
+          {"timer_shown", timer_shown ? "True" : "False"},
+          {"next_pressed", handshake.next_pressed ? "True" : "False"},
+          {"changed_after_next", handshake.changed_after_next ? "True" : "False"},
+          {"first_display", std::to_string(first_display)}};
+}
+
+void frm_quant::closeRequested() {
+  cmdexit_Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The question loop
+
+void frm_quant::Disp_Main_Rec() {
+  (*this)("cmdConfirm").setEnabled(false);
+  (*this)("cmdnext").setEnabled(false);
+  q_type = plan_pos < plan.next() ? normalType(plan[plan_pos].text(2)) : std::string();
+  if (q_type == "P") {
+    disp_Prob_Solve();
+    if (!loaded())
+      return;
+    setCaption("  Problem Solving");
+  } else if (q_type == "D") {
+    Disp_Data_Suff();
+    if (!loaded())
+      return;
+    if (first_display == 1) {
+      setCaption("  Quantitative - Instructions");
+      first_display = 2;
+    } else {
+      setCaption("  Data Sufficiency");
+    }
+  }
+}
+
+std::int16_t frm_quant::setLevel(double /*mI_score*/, double mC_score, std::int16_t mq_no) const {
+  return static_cast<std::int16_t>(levelFor(mC_score, mq_no).value_or(0));
+}
+
+void frm_quant::Shuffle_Records(const std::string& type, std::int16_t level) {
+  data::Table* table = nullptr;
+  FileId file{};
+  int levelField = 0, usedField = 0, keyField = 0;
+  if (type == "Prob") {
+    table = &qpsd;
+    file = FileId::qpsd;
+    levelField = 8, usedField = 11, keyField = 13;
+  } else if (type == "Data_suff") {
+    table = &qdsmd;
+    file = FileId::qdsmd;
+    levelField = 4, usedField = 6, keyField = 1;
+  } else {
+    return;
+  }
+  for (int r = 1; r < table->next(); ++r) {
+    data::Record& rec = (*table)[r];
+    if (rec.i16(levelField) == level && !rec.truth(usedField)) {
+      rec.setI32(keyField, sections::shuffleKey(platform().random().next()));
+    }
+  }
+  data::saveTable(appDir(), file, *table);
+}
+
+bool frm_quant::chooseQuestion(Bank& bank) {
+  q_level = setLevel(I_score, C_score, q_no);
+  req_level = q_level;
+  bool tried[6] = {};
+  for (;;) {
+    Shuffle_Records(bank.shuffleName, q_level);
+    for (int r = 1; r < bank.table.next(); ++r) {
+      const data::Record& rec = bank.table[r];
+      if (!rec.truth(bank.usedField) && rec.i16(bank.levelField) == q_level) {
+        bank.cur = r;
+        return true;
+      }
+    }
+    if (q_level >= 1 && q_level <= 5)
+      tried[q_level] = true;
+    if (tried[1] && tried[2] && tried[3] && tried[4] && tried[5])
+      break;
+    q_level = static_cast<std::int16_t>(nextLevelDown(q_level));
+  }
+  // No level holds an unused question of this type: the search would never end, so the
+  // section ends here with what the candidate has answered.
+  endForEmptyBank();
+  return false;
+}
+
+void frm_quant::endForEmptyBank() {
+  // At question 1 this happens while the screen loads, before it was ever activated.
+  if (!sectionStarted_)
+    startSection();
+  platform().messageBox({"Please Update Your Question Bank", ui::Buttons::OK, ui::Icon::None, ""});
+  if (!loaded())
+    return;
+  endEarly();
+}
+
+void frm_quant::disp_Prob_Solve() {
+  Bank bank{qpsd, "Prob", 8, 11, ps_cur};
+  if (!chooseQuestion(bank))
+    return;
+  const data::Record& rec = qpsd[ps_cur];
+  q_text = rec.text(2);
+  cls();
+  const std::int16_t figure = rec.i16(10);
+  if (figure != 0 && q_no != 1)
+    Display_Fig(figure);
+  for (int i = 1; i <= 5; ++i)
+    (*this)(box(i)).setCaption(rec.text(2 + i));
+  (*this)("rtf_qdesc").setCaption(q_text);
+  setCheckBox();
+}
+
+void frm_quant::Disp_Data_Suff() {
+  Bank bank{qdsmd, "Data_suff", 4, 6, ds_cur};
+  if (!chooseQuestion(bank))
+    return;
+  const data::Record& rec = qdsmd[ds_cur];
+  cls();
+  Hide_fig_labels();
+  q_text = dataSufficiencyText(rec.text(3), rec.text(7), rec.text(8));
+  auto& qdesc = (*this)("rtf_qdesc");
+  const std::int16_t figure = rec.i16(10);
+  qdesc.setWidth(dataSufficiencyWidth(figure));
+  if (figure != 0 && q_no != 1)
+    Display_Fig(figure);
+  for (int i = 1; i <= 5; ++i) {
+    (*this)(box(i)).setCaption(kDataSufficiencyAnswers[static_cast<std::size_t>(i - 1)]);
+  }
+  qdesc.setCaption(q_text);
+  qdesc.setHeight(dataSufficiencyHeight(qdesc.height(), rec.truth(11)));
+  setRtfBox();
+  setCheckBox();
+}
+
+void frm_quant::setRtfBox() {
+  const auto& qdesc = (*this)("rtf_qdesc");
+  const RowTops tops = rowTops(qdesc.top(), qdesc.height(),
+                               {kOneLineBoxHeight, kOneLineBoxHeight, kOneLineBoxHeight,
+                                kOneLineBoxHeight, kOneLineBoxHeight});
+  for (int i = 1; i <= 5; ++i) {
+    auto& text = (*this)(box(i));
+    text.setHeight(kOneLineBoxHeight);
+    text.setTop(tops.box[static_cast<std::size_t>(i - 1)]);
+  }
+}
+
+void frm_quant::setCheckBox() {
+  const auto& qdesc = (*this)("rtf_qdesc");
+  std::array<int, 5> heights{};
+  for (int i = 1; i <= 5; ++i)
+    heights[static_cast<std::size_t>(i - 1)] = (*this)(box(i)).height();
+  const RowTops tops = rowTops(qdesc.top(), qdesc.height(), heights);
+  for (int i = 1; i <= 5; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    (*this)(box(i)).setTop(tops.box[k]);
+    (*this)(option(i)).setTop(tops.oval[k]);
+    auto& area = (*this)("Label" + std::to_string(i));
+    area.setTop(tops.box[k]);
+    area.setHeight(heights[k]);
+  }
+}
+
+void frm_quant::cmdConfirm_Click() {
+  Hide_fig_labels();
+  (*this)("cmdConfirm").setBackColour(ui::kButtonFace);
+  for (int i = 1; i <= 5; ++i)
+    (*this)(option(i)).setValue(0);
+
+  const bool ps = q_type == "P";
+  if (ps || q_type == "D") {
+    data::Table& bank = ps ? qpsd : qdsmd;
+    const int cur = ps ? ps_cur : ds_cur;
+    data::Record& item = bank[cur];
+    const std::int16_t correct = item.i16(ps ? 9 : 5);
+    ans_flag = sel_ans == correct ? 1 : 0;
+    item.setTruth(ps ? 11 : 6, true);
+    data::saveTable(appDir(), ps ? FileId::qpsd : FileId::qdsmd, bank);
+
+    data::Record response(uspd.layout());
+    response.setText(1, item.text(ps ? 1 : 2));
+    response.setI32(2, g().g_test_no);
+    response.setText(3, "Quantitative");
+    response.setI16(4, correct);
+    response.setI16(5, sel_ans);
+    response.setI32(6, q_time);
+    response.setText(7, q_type);
+    response.setI32(8, q_level);
+    response.setI16(9, 0);
+    uspd.add(std::move(response));
+    data::saveTable(appDir(), FileId::uspd, uspd);
+
+    I_score = answerPoints(req_level, ans_flag == 1);
+    if (addsToScore(q_type, q_no))
+      C_score += I_score;
+  }
+
+  if (plan_pos < plan.next())
+    plan_pos = app::add16(plan_pos, 1);
+  if (plan_pos >= plan.next()) {
+    clock_stopped = true;
+    saved_secs = g().g_quant_secs;
+    platform().messageBox({"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK,
+                           ui::Icon::None, "Good Luck "});
+    if (!loaded())
+      return;
+    g().g_quant_secs = saved_secs;
+    Update_Test();
+    handOver();
+    return;
+  }
+  q_no = app::add16(q_no, 1);
+  Disp_Main_Rec();
+  if (!loaded())
+    return;
+  q_time = 0;
+  (*this)("cmdnext").setEnabled(false);
+  showQuestionNumber();
+}
+
+void frm_quant::showQuestionNumber() {
+  (*this)("lab_q_no").setCaption("Question No : " + std::to_string(q_no) + " of 37");
+}
+
+void frm_quant::Update_Test() {
+  g().g_quant_done = true;
+  g().g_verbal_done = false;
+  (*this)("Timer1").setInterval(0);
+
+  data::Record result(tdd.layout());
+  result.setI32(1, g().g_test_no);
+  result.setText(2, "Quantitative");
+  result.setI32(3, g().g_quant_secs);
+  result.setI32(4, sectionMarks(C_score, q_no));
+  result.setDate(5, platform().today());
+  tdd.add(std::move(result));
+  data::saveTable(appDir(), FileId::tdd, tdd);
+
+  for (int r = 1; r < tsgd.next(); ++r) {
+    if (tsgd[r].i32(1) == g().g_test_no)
+      tsgd[r].setTruth(2, true);
+  }
+  data::saveTable(appDir(), FileId::tsgd, tsgd);
+}
+
+void frm_quant::handOver() {
+  app().unload(name());
+  app().show("frm_verbal");
+}
+
+void frm_quant::endEarly() {
+  Update_Test();
+  if (q_no < kQuestions)
+    app::writeLogin(appDir(), "STUDENT", 2);
+  handOver();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers: the option handlers and the Next/Confirm handshake
+
+void frm_quant::Option_Click(int index) {
+  handshake.optionChosen(*this);
+  sel_ans = static_cast<std::int16_t>(index);
+}
+
+void frm_quant::Label_Click(int index) {
+  (*this)(option(index)).setValue(1);
+}
+
+void frm_quant::rtfopt_Click(int index) {
+  (*this)(option(index)).setValue(1);
+  auto& next = (*this)("cmdnext");
+  next.setEnabled(true);
+  next.setFocus();
+}
+
+void frm_quant::rtf_qdesc_MouseDown() {
+  (*this)("cmdhelp").setFocus();
+}
+void frm_quant::rtfopt_MouseDown(int) {
+  (*this)("cmdhelp").setFocus();
+}
+
+void frm_quant::rtf_instruct_GotFocus() {
+  if ((*this)("CMD_PROCEED").visible())
+    (*this)("CMD_PROCEED").setFocus();
+}
+
+void frm_quant::cmdnext_Click() {
+  handshake.nextPressed(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Directions, clock, pause and the early ends
+
+void frm_quant::setQuestionControlsVisible(bool visible) {
+  for (const char* name : kQuestionControls)
+    (*this)(name).setVisible(visible);
+  for (int i = 1; i <= 5; ++i) {
+    (*this)(option(i)).setVisible(visible);
+    (*this)(box(i)).setVisible(visible);
+  }
+}
+
+void frm_quant::cmdhelp_Click() {
+  (*this)("cmdhelp").setVisible(false);
+  (*this)("rtf_instruct").setVisible(true);
+  (*this)("CMD_PROCEED").setVisible(true);
+  setQuestionControlsVisible(false);
+}
+
+void frm_quant::CMD_PROCEED_Click() {
+  if (q_type == "P")
+    setCaption("  Problem Solving");
+  if (q_type == "D")
+    setCaption("  Data Sufficiency");
+  (*this)("rtf_instruct").setVisible(false);
+  (*this)("CMD_PROCEED").setVisible(false);
+  setQuestionControlsVisible(true);
+  // A countdown the candidate hid stays hidden.
+  (*this)("lab_timer").setVisible(timer_shown);
+  auto& help = (*this)("cmdhelp");
+  help.setVisible(true);
+  help.setFocus();
+}
+
+void frm_quant::Timer1_Timer() {
+  if (g().g_quant_done || g().g_verbal_done)
+    return;
+  // The question's own time runs on during a pause; the section's elapsed seconds stand still
+  // (a box that stops the clock puts them back afterwards anyway).
+  q_time += 1;
+  if (clock_stopped)
+    return;
+  g().g_quant_secs = app::add16(g().g_quant_secs, 1);
+  auto& label = (*this)("lab_timer");
+  if (g().g_quant_secs == sections::kSectionSeconds) {
+    g().g_quant_done = true;
+    clock_stopped = true;
+    label.setCaption(clock.overText());
+    platform().messageBox(
+        {"Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information, "Time Over"});
+    if (!loaded())
+      return;
+    (*this)("Timer1").setInterval(0);
+    Update_Test();
+    // Unloaded rather than hidden, so the next test of the run starts this screen afresh.
+    handOver();
+    return;
+  }
+  label.setCaption(clock.text());
+  clock.step();
+}
+
+void frm_quant::cmdtimer_Click() {
+  timer_shown = !timer_shown;
+  (*this)("lab_timer").setVisible(timer_shown);
+}
+
+void frm_quant::cmdpause_Click() {
+  if (handshake.changed_after_next)
+    (*this)("cmdnext").setEnabled(true);
+  if (clock_stopped) {
+    clock_stopped = false;
+    return;
+  }
+  clock_stopped = true;
+  saved_secs = g().g_quant_secs;
+  platform().messageBox({"       Test paused , Press OK to Continue \r\n(This Facility is not "
+                         "available in the actual KORVAT) ",
+                         ui::Buttons::OK, ui::Icon::None, ""});
+  if (!loaded())
+    return;
+  g().g_quant_secs = saved_secs;
+  cmdpause_Click();
+}
+
+void frm_quant::cmdexitsection_Click() {
+  const ui::Answer answer =
+      platform().messageBox({"Do you really want to end Quantitative Section ", ui::Buttons::YesNo,
+                             ui::Icon::Question, "Section end"});
+  if (!loaded() || answer != ui::Answer::Yes)
+    return;
+  endEarly();
+}
+
+void frm_quant::cmdexit_Click() {
+  const ui::Answer answer = platform().messageBox(
+      {"Are you sure you want to exit ", ui::Buttons::YesNo, ui::Icon::Question, "Exit"});
+  // The candidate asked to leave; that holds even if the time ran out while the box was open.
+  if (answer == ui::Answer::Yes)
+    app::discardAndEnd(app());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Figures
+
+void frm_quant::Display_Fig(std::int16_t mfig_id) {
+  const FigurePlan figure = figurePlan(mfig_id);
+  if (!figure.draws())
+    return;
+  cls();
+  for (const auto& name : figure.hide)
+    (*this)(name).setVisible(false);
+  for (const auto& l : figure.show) {
+    auto& label = (*this)(l.name);
+    label.setLeft(l.left);
+    label.setTop(l.top);
+    label.setVisible(true);
+  }
+  for (const auto& s : figure.shapes) {
+    if (s.type == ui::Shape::Type::Line) {
+      line(s.x1, s.y1, s.x2, s.y2);
+    } else {
+      circle(s.x1, s.y1, s.x2);
+    }
+  }
+}
+
+void frm_quant::Hide_fig_labels() {
+  cls();
+  for (const auto& f : kFigureLabels)
+    (*this)(f.name).setVisible(false);
+}
+
 } // namespace quant

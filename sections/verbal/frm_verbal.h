@@ -1,13 +1,150 @@
 // sections/verbal: the Verbal section screen.
+//
+// frm_verbal runs the second timed section of a test: 41 questions in 75 minutes, in the
+// order of types the plan t1 gives ("C" Reading Comprehension, "S" Sentence Correction, "R"
+// Critical Reasoning; a run of "C" entries is one passage). It loads the plan, the banks, the
+// passages and the section results when it is loaded, records every confirmed answer at once
+// (uspd, and the used flag in the bank), writes the section result (tdd) when the section
+// ends and hands over to frm_summary. The pure rules live beside it: the level rule in
+// level_rule.h, the bank choice and records in bank.h, texts and layout arithmetic in
+// layout.h; the countdown and the Next/Confirm handshake come from sections/common/engine.h.
 #pragma once
 
 #include "app/session.h"
+#include "data/table.h"
+#include "sections/common/engine.h"
+#include "sections/verbal/level_rule.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace verbal {
 
 class frm_verbal : public app::Screen {
 public:
   explicit frm_verbal(ui::Application& app);
+
+  void Form_Load() override;
+  void Form_Activate() override;
+  /// Closing the window through its frame asks the Exit question.
+  void closeRequested() override;
+  /// The question on screen, its levels and times, for the driver's dump.
+  std::vector<std::pair<std::string, std::string>> fields() const override;
+
+  // Event handlers.
+  void CMD_PROCEED_Click();
+  void cmdnext_Click();
+  void cmdConfirm_Click();
+  void cmdhelp_Click();
+  void cmdendsection_Click();
+  void cmdexit_Click();
+  void cmdpause_Click();
+  void cmdtimer_Click();
+  void Timer1_Timer();
+  void Option1_Click() { optionClick(1); }
+  void Option2_Click() { optionClick(2); }
+  void Option3_Click() { optionClick(3); }
+  void Option4_Click() { optionClick(4); }
+  void Option5_Click() { optionClick(5); }
+  void txtoption1_Click() { answerTextClick(1); }
+  void txtoption2_Click() { answerTextClick(2); }
+  void txtoption3_Click() { answerTextClick(3); }
+  void txtoption4_Click() { answerTextClick(4); }
+  void txtoption5_Click() { answerTextClick(5); }
+  void rtf_comp_GotFocus();
+  void rtf_instruct_GotFocus();
+  void RTFQ_DESC2_GotFocus();
+  void VScroll1_Change();
+  void VScroll1_GotFocus();
+
+  // Procedures.
+  /// Prepares and shows the question at plan_pos.
+  void display_main_rec();
+  /// The number of questions of the passage that starts at plan_pos (0 while one runs).
+  std::int16_t checkcomp_Tot();
+  /// Stops the clock and writes the section result.
+  void Update_Test();
+  /// The level of question `question_no` at running score `score` (see verbal::setLevel).
+  std::int16_t setLevel(double score, std::int16_t question_no);
+  /// New shuffle keys for the unused level-1 items of "Sent" or "Reas", saved at once.
+  void Shuffle_Records(const std::string& kind);
+  void display_Vcomp();
+  void Display_Sent();
+  void Display_Reas();
+  /// The full-width layout of Sentence Correction and Critical Reasoning.
+  void Reset_Controls();
+  /// The layout beside a passage.
+  void Comp_setting();
+  /// Stacks the answers under the question and the option marks beside them.
+  void setCheckBox();
+  void Disp_instruct();
+  void show_controls();
+  void SET_SCROLL();
+  void Scroll_Up();
+  void Scroll_Down();
+
+private:
+  void optionClick(int n);
+  void answerTextClick(int n);
+  ui::Control& txtoption(int n) const;
+  ui::Control& option(int n) const;
+  void setAnswers(const data::Record& rec, const int (&fields)[5]);
+  /// Puts the answer labels of a passage question under the question, leaving the first where
+  /// it is when `keepFirst`.
+  void stackProvisionally(bool keepFirst);
+  /// The end of the section by its last answer.
+  void endByLastAnswer();
+  /// No item of the required kind at any level: says so once and ends the section as End
+  /// Section does.
+  void bankExhausted();
+  /// Update_Test, the login state of an early end, and the hand-over.
+  void endEarly();
+  /// Unloads this screen and shows a freshly loaded summary.
+  void handOver();
+
+  // Section state.
+  bool section_started = false;
+  std::int16_t q_no = 0;
+  std::string q_type;
+  std::string q_id;
+  std::string q_text;
+  std::string q_header;
+  std::int16_t sel_ans = 0;
+  std::int16_t ans_flag = 0;
+  double I_score = 0;
+  double C_score = 0;
+  std::int16_t req_level = 0;
+  std::int16_t q_level = 0;
+  // Seconds on the question on screen; 32 bits like its response field, so a long pause
+  // cannot overflow it.
+  std::int32_t q_time = 0;
+  sections::Handshake handshake;
+  bool comp_started = false;
+  std::int16_t comp_count = 0;
+  std::int16_t comp_left = 0;
+  std::string instr_text;
+  LevelState level_rule; ///< cur_level, blk_score, blk_score2
+
+  // Clock.
+  sections::Countdown clock;
+  bool clock_stopped = false;
+  std::int16_t saved_secs = 0;
+  bool timer_shown = true;
+
+  // Scrolling of the question area.
+  bool scroll_armed = false;
+  std::int16_t scroll_prev = 0;
+
+  // Tables and cursors.
+  data::Table plan, vrmd, vsmd, cdd, vcmd, tdd;
+  int plan_pos = 1, plan_end = 1;
+  int vr_cur = 1, vr_end = 1;
+  int vs_cur = 1, vs_end = 1;
+  int cdd_cur = 1, cdd_end = 1;
+  int vc_cur = 1, vc_end = 1;
+  int tdd_next = 1;
 };
 
 } // namespace verbal

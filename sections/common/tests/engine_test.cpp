@@ -1,1 +1,104 @@
+#include "sections/common/engine.h"
+
+#include "ui/application.h"
+#include "ui/headless.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using namespace sections;
+
+// The label shows the countdown before each step, so tick k shows the clock after k - 1 steps.
+std::string shownAtTick(int k) {
+  Countdown c;
+  for (int i = 1; i < k; ++i) c.step();
+  return c.text();
+}
+
+struct TickCase {
+  int tick;
+  const char* shown;
+};
+
+TEST(Countdown, ShowsTheRemainingTimeBorrowingTheHourOneMinuteEarly) {
+  const TickCase cases[] = {{1, "01:14:59"},    {59, "01:14:01"},   {60, "01:14:00"},
+                            {61, "01:13:59"},   {841, "01:00:59"},  {842, "00:60:58"},
+                            {900, "00:60:00"},  {901, "00:59:59"},  {4441, "00:00:59"},
+                            {4499, "00:00:01"}, {4500, "00:00:00"}, {4510, "00:00:00"}};
+  for (const auto& c : cases) EXPECT_EQ(shownAtTick(c.tick), c.shown) << "tick " << c.tick;
+  Countdown c;
+  EXPECT_EQ(c.overText(), "01:00:00");
+}
+
+TEST(Levels, BandsTreatAScoreEqualToAThresholdAsTheLowerBand) {
+  const Band b{10.8, 7.1, 5.2, 3.9};
+  EXPECT_EQ(bandAbove(b, 5.2), 2);
+  EXPECT_EQ(bandAbove(b, 5.21), 3);
+  EXPECT_EQ(bandAbove(b, 3.9), 1);
+  EXPECT_EQ(bandAbove(b, 10.81), 5);
+  EXPECT_EQ(bandAtMost(b, 3.9), 1);
+  EXPECT_EQ(bandAtMost(b, 3.91), 2);
+  EXPECT_EQ(bandAtMost(b, 7.1), 3);
+}
+
+TEST(Levels, FallbackCyclesVisitEveryLevelOnce) {
+  int down = 3, up = 3;
+  std::string downOrder, upOrder;
+  for (int i = 0; i < 5; ++i) {
+    downOrder += std::to_string(down);
+    upOrder += std::to_string(up);
+    down = descendingNext(down);
+    up = ascendingNext(up);
+  }
+  EXPECT_EQ(downOrder, "32154");
+  EXPECT_EQ(upOrder, "34512");
+}
+
+TEST(Scoring, DeductionForUnreachedQuestionsNeverGoesBelowZeroAndRoundsHalfToEven) {
+  EXPECT_EQ(sectionMarks(20.0, 27), 6);   // 6.5 goes to the even neighbour
+  EXPECT_EQ(sectionMarks(10.0, 27), 0);   // negative becomes 0
+  EXPECT_EQ(sectionMarks(12.75, -3), 13); // no deduction past the end
+  EXPECT_EQ(sectionMarks(10.5, 0), 10);
+  EXPECT_EQ(sectionMarks(11.5, 0), 12);
+  EXPECT_EQ(sectionMarks(30.25, 1), 30);
+}
+
+TEST(Scoring, ShuffleKeyIsTheWholePartOfTenTimesR) {
+  EXPECT_EQ(shuffleKey(0.0), 0);
+  EXPECT_EQ(shuffleKey(0.09999), 0);
+  EXPECT_EQ(shuffleKey(0.1), 1);
+  EXPECT_EQ(shuffleKey(0.99999), 9);
+}
+
+TEST(Handshake, ConfirmNeedsNextAgainAfterAChangeOfAnswer) {
+  ui::HeadlessPlatform platform;
+  ui::Application app(platform);
+  ui::Form form(app, "f");
+  auto& next = form.add("cmdnext", ui::Kind::Button, 0, 0, 100, 100);
+  auto& confirm = form.add("cmdConfirm", ui::Kind::Button, 0, 0, 100, 100);
+  next.setEnabled(false);
+  confirm.setEnabled(false);
+  Handshake h;
+
+  h.optionChosen(form);
+  EXPECT_TRUE(next.enabled());
+  EXPECT_EQ(next.backColour(), ui::kLightYellow);
+  EXPECT_FALSE(confirm.enabled());
+  EXPECT_EQ(form.focus(), &next);
+  EXPECT_FALSE(h.changed_after_next);
+
+  h.nextPressed(form);
+  EXPECT_TRUE(confirm.enabled());
+  EXPECT_EQ(confirm.backColour(), ui::kLightYellow);
+  EXPECT_EQ(next.backColour(), ui::kActiveBorder);
+  EXPECT_EQ(form.focus(), &confirm);
+
+  h.optionChosen(form);
+  EXPECT_FALSE(confirm.enabled());
+  EXPECT_EQ(confirm.backColour(), ui::kActiveBorder);
+  EXPECT_TRUE(h.changed_after_next);
+  EXPECT_TRUE(h.next_pressed);
+}
+
+} // namespace

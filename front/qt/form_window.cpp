@@ -1,0 +1,572 @@
+#include "front/qt/form_window.h"
+
+#include "front/qt/look.h"
+#include "front/qt/pictures.h"
+#include "ui/platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace front {
+
+namespace {
+
+// An Image control, or a picture box with an optional picture and border.
+class PictureWidget : public QWidget {
+public:
+  explicit PictureWidget(QWidget* parent, bool box) : QWidget(parent), box_(box) {
+    setAutoFillBackground(box);
+  }
+  void setPicture(const std::string& name) {
+    if (name == picture_) return;
+    picture_ = name;
+    update();
+  }
+  void setBorder(bool border) {
+    if (border == border_) return;
+    border_ = border;
+    update();
+  }
+  void setClickable(bool clickable) {
+    if (clickable == clickable_) return;
+    clickable_ = clickable;
+    if (clickable) {
+      setCursor(Qt::PointingHandCursor);
+    } else {
+      unsetCursor();
+    }
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (!picture_.empty()) {
+      drawPicture(p, QRectF(rect()), picture_, isEnabled(), clickable_ && hovered_);
+    }
+    if (box_ && border_) {
+      p.setPen(palette().color(QPalette::Dark));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+  }
+  void enterEvent(QEnterEvent*) override { setHovered(true); }
+  void leaveEvent(QEvent*) override { setHovered(false); }
+
+private:
+  void setHovered(bool hovered) {
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    if (clickable_) update();
+  }
+
+  bool box_;
+  std::string picture_;
+  bool border_ = false;
+  bool clickable_ = false;
+  bool hovered_ = false;
+};
+
+// A Shape control: a rectangle outline in the fore colour; clicks pass through it.
+class ShapeWidget : public QWidget {
+public:
+  explicit ShapeWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+// An option button answers a click anywhere in its rectangle, not only on its oval and text.
+class OptionWidget : public QRadioButton {
+public:
+  using QRadioButton::QRadioButton;
+
+protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// Lightweight controls are drawn on their container's surface, beneath every control that is
+// a window of its own, as on the desktop the screens were designed for.
+bool lightweight(ui::Kind kind) {
+  switch (kind) {
+  case ui::Kind::Label:
+  case ui::Kind::Image:
+  case ui::Kind::Shape: return true;
+  case ui::Kind::TextBox:
+  case ui::Kind::Button:
+  case ui::Kind::OptionButton:
+  case ui::Kind::PictureBox:
+  case ui::Kind::ScrollBar:
+  case ui::Kind::Timer: return false;
+  }
+  return false;
+}
+
+// Controls whose widget raises no click of its own: a click is a press and a release inside.
+bool clickedByRelease(ui::Kind kind) {
+  switch (kind) {
+  case ui::Kind::Label:
+  case ui::Kind::TextBox:
+  case ui::Kind::PictureBox:
+  case ui::Kind::Image: return true;
+  case ui::Kind::Button:
+  case ui::Kind::OptionButton:
+  case ui::Kind::Shape:
+  case ui::Kind::ScrollBar:
+  case ui::Kind::Timer: return false;
+  }
+  return false;
+}
+
+// Widgets that take no mouse event themselves; their events must not reach the container.
+bool inert(ui::Kind kind) {
+  return kind == ui::Kind::Label || kind == ui::Kind::Image || kind == ui::Kind::PictureBox;
+}
+
+void setColours(QWidget* widget, QPalette::ColorRole backRole, QPalette::ColorRole foreRole,
+                ui::Colour back, ui::Colour fore) {
+  const QPalette base = QApplication::palette();
+  QPalette p = widget->palette();
+  const QColor backColour = colourOf(back, base);
+  const QColor foreColour = colourOf(fore, base);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, backRole, backColour);
+  }
+  // Disabled text keeps the palette's grey, as a disabled control shows.
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, foreRole, foreColour);
+  }
+  widget->setPalette(p);
+}
+
+} // namespace
+
+FormWindow::FormWindow(std::string formName, EventSink* sink)
+    : QWidget(nullptr, Qt::Window), formName_(std::move(formName)), sink_(sink) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setAutoFillBackground(true);
+}
+
+FormWindow::~FormWindow() = default;
+
+QWidget* FormWindow::widgetFor(const std::string& key) const {
+  auto it = items_.find(key);
+  return it == items_.end() ? nullptr : it->second.widget.data();
+}
+
+std::string FormWindow::focusKey() const {
+  const QWidget* focused = focusWidget();
+  if (!focused) return {};
+  auto it = owners_.find(focused);
+  return it == owners_.end() ? std::string() : it->second;
+}
+
+void FormWindow::watch(QWidget* widget, const std::string& key) {
+  owners_[widget] = key;
+  widget->installEventFilter(this);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    owners_[area->viewport()] = key;
+    area->viewport()->installEventFilter(this);
+  }
+}
+
+QWidget* FormWindow::createWidget(const ui::Control& control, const std::string& key) {
+  QWidget* widget = nullptr;
+  switch (control.kind()) {
+  case ui::Kind::Label: {
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    widget = label;
+    break;
+  }
+  case ui::Kind::TextBox:
+    // The model keeps the text; the candidate reads it, selects and scrolls, never edits.
+    if (control.multiLine()) {
+      auto* box = new QPlainTextEdit(this);
+      box->setReadOnly(true);
+      box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      box->setTabStopDistance(48);
+      box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      widget = box;
+    } else {
+      auto* line = new QLineEdit(this);
+      line->setReadOnly(true);
+      widget = line;
+    }
+    break;
+  case ui::Kind::Button: {
+    auto* button = new QPushButton(this);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QAbstractButton::clicked, this,
+                     [this, key] { emitEvent(key, ControlEvent::Click); });
+    widget = button;
+    break;
+  }
+  case ui::Kind::OptionButton: {
+    auto* option = new OptionWidget(this);
+    // Exclusivity is the model's: a click selects in the model, the sync shows the result.
+    option->setAutoExclusive(false);
+    option->setAutoFillBackground(true);
+    QObject::connect(option, &QAbstractButton::clicked, this,
+                     [this, key] { emitEvent(key, ControlEvent::Click); });
+    widget = option;
+    break;
+  }
+  case ui::Kind::PictureBox: widget = new PictureWidget(this, true); break;
+  case ui::Kind::Image: widget = new PictureWidget(this, false); break;
+  case ui::Kind::Shape: widget = new ShapeWidget(this); break;
+  case ui::Kind::ScrollBar: {
+    auto* bar = new QScrollBar(control.height() >= control.width() ? Qt::Vertical : Qt::Horizontal,
+                               this);
+    // Change arrives when the thumb is let go, not on every step of a drag.
+    bar->setTracking(false);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    QObject::connect(bar, &QScrollBar::valueChanged, this,
+                     [this, key](int value) { emitEvent(key, ControlEvent::Scroll, value); });
+    widget = bar;
+    break;
+  }
+  case ui::Kind::Timer: return nullptr;
+  }
+  watch(widget, key);
+  return widget;
+}
+
+void FormWindow::discard(Item& item) {
+  if (!item.widget) return;
+  QWidget* widget = item.widget.data();
+  for (auto it = owners_.begin(); it != owners_.end();) {
+    const QObject* owner = it->first;
+    if (owner == widget || owner->parent() == widget) {
+      it = owners_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  widget->hide();
+  widget->removeEventFilter(this);
+  // The widget may be the one whose event is being handled further up the stack.
+  widget->deleteLater();
+  item.widget = nullptr;
+}
+
+void FormWindow::sync(const ui::Form& form) {
+  const QSignalBlocker blockWindow(this);
+  syncing_ = true;
+  if (identity_ != &form) {
+    // A screen loaded afresh: its widgets start afresh too.
+    for (auto& [key, item] : items_) discard(item);
+    items_.clear();
+    identity_ = &form;
+  }
+  const QString title = displayText(form.caption());
+  if (windowTitle() != title) setWindowTitle(title);
+  const QSize size(toPixels(form.width()), toPixels(form.height()));
+  if (minimumSize() != size || maximumSize() != size) setFixedSize(size);
+
+  // Widgets for the controls the screen has now; created or replaced as needed.
+  bool restructured = false;
+  std::vector<std::string> order;
+  std::map<std::string, const ui::Control*> controls;
+  for (const auto& c : form.controls()) {
+    if (c->kind() == ui::Kind::Timer) continue;
+    const std::string key = c->key();
+    order.push_back(key);
+    controls[key] = c.get();
+    Item& item = items_[key];
+    if (item.widget && (item.kind != c->kind() || item.multiLine != c->multiLine())) {
+      discard(item);
+    }
+    if (!item.widget) {
+      item = Item{};
+      item.name = c->name();
+      item.index = c->index();
+      item.kind = c->kind();
+      item.multiLine = c->multiLine();
+      item.widget = createWidget(*c, key);
+      restructured = true;
+    }
+  }
+  for (auto it = items_.begin(); it != items_.end();) {
+    if (!controls.contains(it->first)) {
+      discard(it->second);
+      it = items_.erase(it);
+      restructured = true;
+    } else {
+      ++it;
+    }
+  }
+  if (order != order_) restructured = true;
+  order_ = std::move(order);
+
+  // A control whose container is a picture box lives inside it, at positions relative to it.
+  for (const std::string& key : order_) {
+    Item& item = items_[key];
+    const ui::Control& c = *controls[key];
+    QWidget* parent = this;
+    if (!c.container().empty() && c.container() != c.name()) {
+      auto box = items_.find(c.container());
+      if (box != items_.end() && box->second.kind == ui::Kind::PictureBox && box->second.widget) {
+        parent = box->second.widget;
+      }
+    }
+    if (item.widget->parentWidget() != parent) {
+      item.widget->setParent(parent);
+      restructured = true;
+    }
+  }
+  for (const std::string& key : order_) syncControl(items_[key], *controls[key]);
+  if (restructured) restack();
+
+  if (drawing_ != form.drawing()) {
+    drawing_ = form.drawing();
+    update();
+  }
+  syncing_ = false;
+}
+
+void FormWindow::syncControl(Item& item, const ui::Control& c) {
+  QWidget* w = item.widget;
+  const QSignalBlocker block(w);
+  const QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height());
+  if (w->geometry() != geometry) w->setGeometry(geometry);
+  if (w->isEnabled() != c.enabled()) w->setEnabled(c.enabled());
+  const QString tip = displayText(c.toolTip());
+  if (w->toolTip() != tip) w->setToolTip(tip);
+
+  const bool coloursChanged = item.fresh || item.back != c.backColour() || item.fore != c.foreColour();
+  item.back = c.backColour();
+  item.fore = c.foreColour();
+  const QFont font = fontOf(c);
+  const bool fontChanged = item.fresh || !(item.font == font);
+  if (fontChanged) {
+    item.font = font;
+    w->setFont(font);
+  }
+  const QString text = displayText(c.caption());
+  const bool textChanged = item.fresh || item.text != text;
+  item.text = text;
+
+  switch (c.kind()) {
+  case ui::Kind::Label: {
+    auto* label = static_cast<QLabel*>(w);
+    if (textChanged) label->setText(text);
+    if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    break;
+  }
+  case ui::Kind::TextBox:
+    if (coloursChanged) setColours(w, QPalette::Base, QPalette::Text, c.backColour(), c.foreColour());
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+      if (textChanged) {
+        box->setPlainText(text);
+        item.selStart = -1;
+      }
+      if (item.selStart != c.selStart()) {
+        item.selStart = c.selStart();
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(std::clamp(c.selStart(), 0, static_cast<int>(box->document()->characterCount()) - 1));
+        box->setTextCursor(cursor);
+      }
+      box->setMouseTracking(static_cast<bool>(c.onMouseMove));
+      box->viewport()->setMouseTracking(static_cast<bool>(c.onMouseMove));
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      if (textChanged) {
+        line->setText(singleLineText(c.caption()));
+        item.selStart = -1;
+      }
+      if (item.selStart != c.selStart()) {
+        item.selStart = c.selStart();
+        line->setCursorPosition(std::clamp(c.selStart(), 0, static_cast<int>(line->text().size())));
+      }
+      line->setMouseTracking(static_cast<bool>(c.onMouseMove));
+    }
+    break;
+  case ui::Kind::Button: {
+    auto* button = static_cast<QPushButton*>(w);
+    if (textChanged) button->setText(text);
+    if (coloursChanged) setColours(w, QPalette::Button, QPalette::ButtonText, c.backColour(), c.foreColour());
+    break;
+  }
+  case ui::Kind::OptionButton: {
+    auto* option = static_cast<QRadioButton*>(w);
+    if (textChanged) option->setText(text);
+    if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    if (option->isChecked() != (c.value() != 0)) option->setChecked(c.value() != 0);
+    break;
+  }
+  case ui::Kind::PictureBox:
+  case ui::Kind::Image: {
+    auto* picture = static_cast<PictureWidget*>(w);
+    if (coloursChanged && c.kind() == ui::Kind::PictureBox) {
+      setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    }
+    picture->setPicture(c.picture());
+    picture->setBorder(c.kind() == ui::Kind::PictureBox && c.border() != 0);
+    picture->setClickable(static_cast<bool>(c.onClick));
+    break;
+  }
+  case ui::Kind::Shape:
+    if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    break;
+  case ui::Kind::ScrollBar: {
+    auto* bar = static_cast<QScrollBar*>(w);
+    const Qt::Orientation orientation = c.height() >= c.width() ? Qt::Vertical : Qt::Horizontal;
+    if (bar->orientation() != orientation) bar->setOrientation(orientation);
+    const int max = std::max(0, c.max());
+    if (bar->maximum() != max || bar->minimum() != 0) bar->setRange(0, max);
+    if (bar->value() != c.value()) bar->setValue(c.value());
+    break;
+  }
+  case ui::Kind::Timer: break;
+  }
+  if (c.kind() != ui::Kind::TextBox) w->setMouseTracking(static_cast<bool>(c.onMouseMove));
+  // Shown last, so that a control appears with its final text and geometry.
+  if (w->isHidden() == c.visible()) w->setHidden(!c.visible());
+  item.fresh = false;
+}
+
+void FormWindow::restack() {
+  for (const bool light : {true, false}) {
+    for (const std::string& key : order_) {
+      const Item& item = items_[key];
+      if (item.widget && lightweight(item.kind) == light) item.widget->raise();
+    }
+  }
+}
+
+void FormWindow::syncFocus(const ui::Form& form) {
+  const ui::Control* focus = form.focus();
+  const std::string want = focus ? focus->key() : std::string();
+  if (want == focusKey()) return;
+  syncing_ = true;
+  QWidget* widget = widgetFor(want);
+  if (widget && widget->isVisibleTo(this) && widget->isEnabled() &&
+      widget->focusPolicy() != Qt::NoFocus) {
+    widget->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* current = focusWidget()) {
+    // The model's focus is on a control that cannot hold it here; no other control keeps it,
+    // so that a later click on that control is a new GotFocus.
+    current->clearFocus();
+  }
+  syncing_ = false;
+}
+
+void FormWindow::emitEvent(const std::string& key, ControlEvent event, int argument) {
+  if (!sink_ || syncing_) return;
+  auto it = items_.find(key);
+  if (it == items_.end()) return;
+  // Copies: the sink may resync this window, which can discard the item.
+  const std::string form = formName_;
+  const std::string name = it->second.name;
+  const int index = it->second.index;
+  sink_->controlEvent(form, name, index, event, argument);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  auto owner = owners_.find(watched);
+  if (owner == owners_.end()) return QWidget::eventFilter(watched, event);
+  const std::string key = owner->second;
+  auto item = items_.find(key);
+  if (item == items_.end()) return false;
+  const ui::Kind kind = item->second.kind;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) emitEvent(key, ControlEvent::MouseDown);
+    return inert(kind);
+  }
+  case QEvent::MouseButtonRelease: {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    if (mouse->button() == Qt::LeftButton && clickedByRelease(kind) &&
+        target->rect().contains(mouse->position().toPoint())) {
+      emitEvent(key, ControlEvent::Click);
+    }
+    return inert(kind);
+  }
+  case QEvent::MouseButtonDblClick: return inert(kind);
+  case QEvent::MouseMove:
+    emitEvent(key, ControlEvent::MouseMove);
+    return inert(kind);
+  case QEvent::FocusIn: {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+        reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+      emitEvent(key, ControlEvent::GotFocus);
+    }
+    return false;
+  }
+  case QEvent::KeyPress: {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (!text.isEmpty()) {
+      bool exact = true;
+      const std::string bytes = ui::utf8ToCp1252(text.left(1).toStdString(), &exact);
+      if (!bytes.empty() && exact) {
+        emitEvent(key, ControlEvent::KeyPress, static_cast<unsigned char>(bytes[0]));
+      }
+    }
+    return false;
+  }
+  default: return false;
+  }
+}
+
+void FormWindow::paintEvent(QPaintEvent*) {
+  if (drawing_.empty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(palette().color(QPalette::WindowText), 1.0));
+  p.setBrush(Qt::NoBrush);
+  // Half a pixel puts a one-pixel line on a pixel row instead of across two.
+  auto px = [](int twips) { return static_cast<double>(twips) / kTwipsPerPixel + 0.5; };
+  for (const ui::Shape& s : drawing_) {
+    switch (s.type) {
+    case ui::Shape::Type::Line: p.drawLine(QPointF(px(s.x1), px(s.y1)), QPointF(px(s.x2), px(s.y2))); break;
+    case ui::Shape::Type::Circle: {
+      const double r = static_cast<double>(s.x2) / kTwipsPerPixel;
+      p.drawEllipse(QPointF(px(s.x1), px(s.y1)), r, r);
+      break;
+    }
+    }
+  }
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (!sink_) {
+    event->accept();
+    return;
+  }
+  // The screen decides; the window goes away only when the model hides or unloads it.
+  event->ignore();
+  const std::string form = formName_;
+  sink_->closeRequested(form);
+}
+
+} // namespace front

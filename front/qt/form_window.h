@@ -1,0 +1,100 @@
+// One top-level window per screen. `sync` brings every widget up to date with the control
+// model; the widgets report what the candidate does to an EventSink by screen and control
+// name, never by pointer, because the model may replace a screen while an event is on its way.
+#pragma once
+
+#include "ui/form.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace front {
+
+/// What the candidate did to a control.
+enum class ControlEvent { Click, GotFocus, MouseMove, MouseDown, KeyPress, Scroll };
+
+/// Receives the candidate's events from the windows.
+class EventSink {
+public:
+  virtual ~EventSink() = default;
+  /// An event on control `control` (array element `index`, -1 for none) of screen `form`;
+  /// `argument` is the character of a key press (a Windows-1252 byte) or the new position of
+  /// a scroll bar.
+  virtual void controlEvent(const std::string& form, const std::string& control, int index,
+                            ControlEvent event, int argument) = 0;
+  /// The candidate closed the window of screen `form` through its frame.
+  virtual void closeRequested(const std::string& form) = 0;
+};
+
+class FormWindow : public QWidget {
+public:
+  /// A window for the screen named `formName`; `sink` may be null (a window that is only
+  /// drawn, as for a shot), and then closing it simply closes it.
+  FormWindow(std::string formName, EventSink* sink);
+  ~FormWindow() override;
+
+  const std::string& formName() const { return formName_; }
+
+  /// Brings the window and every widget up to date with `form`: size, caption, geometry,
+  /// texts, visibility, enabled state, colours, fonts, tool tips, values, pictures, the
+  /// nesting of controls in their picture box, and the drawing. Emits no events.
+  void sync(const ui::Form& form);
+  /// Gives the Qt focus to the control that holds the focus in the model, when its widget can
+  /// take it. Emits no events.
+  void syncFocus(const ui::Form& form);
+
+  /// The widget of a control ("Name" or "Name(i)"), or nullptr (timers have none).
+  QWidget* widgetFor(const std::string& key) const;
+  /// The key of the control whose widget is this window's focus widget ("" for none).
+  std::string focusKey() const;
+  /// The screen object this window was last synced from; only compared, never dereferenced.
+  const void* identity() const { return identity_; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  struct Item {
+    std::string name;
+    int index = -1;
+    ui::Kind kind = ui::Kind::Label;
+    bool multiLine = false;
+    QPointer<QWidget> widget;
+    // What the widget shows, so that it is touched only when the model changed.
+    bool fresh = true;
+    QString text;
+    std::string picture;
+    ui::Colour back = 0;
+    ui::Colour fore = 0;
+    QFont font;
+    int selStart = -1;
+    int border = -1;
+  };
+
+  QWidget* createWidget(const ui::Control& control, const std::string& key);
+  void watch(QWidget* widget, const std::string& key);
+  void discard(Item& item);
+  void syncControl(Item& item, const ui::Control& control);
+  void restack();
+  void emitEvent(const std::string& key, ControlEvent event, int argument = 0);
+
+  std::string formName_;
+  EventSink* sink_;
+  const void* identity_ = nullptr;
+  std::map<std::string, Item> items_;
+  std::vector<std::string> order_; ///< keys in the model's creation order
+  std::unordered_map<const QObject*, std::string> owners_;
+  std::vector<ui::Shape> drawing_;
+  bool syncing_ = false;
+};
+
+} // namespace front

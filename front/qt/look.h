@@ -1,0 +1,55 @@
+// front/qt/: the Qt 6 Widgets front end. It renders the control model of ui/ and feeds the
+// candidate's events back into it; it decides nothing the screens decide.
+//
+// look.h        twips to pixels, colours, fonts and texts as Qt shows them
+// pictures.h    the pictures of Image controls, drawn in code
+// form_window.h one top-level window per screen, its widgets synced from the model
+// renderer.h    every window of the program, the one-second tick, the event dispatch
+// qt_platform.h the ui::Platform on a desktop (message boxes, text measurement, clock)
+// app_folder.h  which folder holds the candidate's files
+// shot.cpp      the PNG renderer behind korvat-drive's `shot`
+#pragma once
+
+#include "ui/control.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QRect>
+#include <QString>
+
+#include <string_view>
+
+class QApplication;
+
+namespace front {
+
+/// Twips per logical pixel: the screens are laid out for 96 dots per inch.
+inline constexpr int kTwipsPerPixel = 15;
+
+/// Twips to logical pixels, rounded to the nearest pixel.
+int toPixels(int twips);
+/// A rectangle in twips as logical pixels; edges are rounded, so controls that meet in twips
+/// meet on screen.
+QRect toPixels(int left, int top, int width, int height);
+
+/// The colour a control model colour stands for: plain colours as they are, system colours
+/// from the palette.
+QColor colourOf(ui::Colour colour, const QPalette& palette);
+
+/// The font of a control: its face (or the default face), size, bold, underline and
+/// strikethrough. Sizes are set in pixels so that text keeps its proportion to the twips
+/// layout whatever the desktop's font resolution.
+QFont fontOf(const ui::Control& control);
+
+/// Text as the screens hold it (Windows-1252 bytes, CR LF line ends) for a multi-line widget.
+QString displayText(std::string_view bytes);
+/// The same text for a single-line widget: line breaks become blanks.
+QString singleLineText(std::string_view bytes);
+
+/// The style and palette the program is drawn with: Fusion with its light standard palette,
+/// which honours the colours the screens set on buttons (a light yellow Next, a grey Confirm)
+/// and keeps dark text on them readable whatever the desktop theme.
+void applyLook(QApplication& application);
+
+} // namespace front

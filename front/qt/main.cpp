@@ -1,0 +1,154 @@
+// korvat: KORVAT Diagnostic on the desktop.
+#include "app/screens.h"
+#include "app/session.h"
+#include "front/qt/app_folder.h"
+#include "front/qt/look.h"
+#include "front/qt/pictures.h"
+#include "front/qt/qt_platform.h"
+#include "front/qt/renderer.h"
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+QIcon programIcon() {
+  QIcon icon;
+  for (const int side : {32, 64, 128, 256}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    front::drawPicture(painter, QRectF(0, 0, side, side), "welcome", true, false);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+fs::path userDataFolder() {
+  return fs::path(
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+}
+
+void fail(const QString& text) {
+  std::cerr << "korvat: " << text.toStdString() << "\n";
+  QMessageBox::critical(nullptr, QString::fromUtf8(ui::kDefaultTitle), text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName("korvat");
+  QCoreApplication::setApplicationVersion(KORVAT_VERSION);
+
+  CLI::App cli{"KORVAT Diagnostic: sit a full-length, computer-adaptive diagnostic test with a "
+               "timed Quantitative and a timed Verbal section, then review every answer."};
+  std::string dataDir;
+  std::string server;
+  cli.add_option("--data-dir", dataDir,
+                 "application folder: the store files, the working copies and your results")
+      ->type_name("DIR");
+  cli.add_option("--server", server,
+                 "results server, scheme and host (overrides results_server in korvat.conf)")
+      ->type_name("URL")
+      ->check([](const std::string& url) -> std::string {
+        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return {};
+        return "the results server must start with http:// or https://";
+      });
+  cli.set_version_flag("--version", std::string("korvat ") + KORVAT_VERSION);
+  cli.footer(
+      "The application folder holds the question bank (the store files such as dqtemp1.dll),\n"
+      "the working copies of a test in progress and your results. It is, in this order:\n"
+      "  1. the folder given with --data-dir;\n"
+      "  2. the folder of the korvat program itself, when it holds the store files;\n"
+      "  3. your own data folder, " +
+      userDataFolder().string() +
+      ",\n"
+      "     which the first start creates and fills from the sample bank that comes with\n"
+      "     korvat (the 'bank' folder beside the program, or share/korvat/bank when installed).\n"
+      "Settings: korvat.conf in the application folder, a line such as\n"
+      "  results_server = https://results.example.org");
+  CLI11_PARSE(cli, argc, argv);
+
+  if (!hasDisplay()) {
+    std::cerr << "korvat: no display to open a window on. Run korvat on a desktop, under a "
+                 "virtual display (xvfb-run korvat), or without any display with "
+                 "QT_QPA_PLATFORM=offscreen.\n";
+    return 1;
+  }
+
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  QApplication::setApplicationDisplayName("KORVAT Diagnostic");
+  QGuiApplication::setDesktopFileName("korvat");
+  front::applyLook(application);
+  QApplication::setWindowIcon(programIcon());
+
+  const fs::path exeDir = QCoreApplication::applicationDirPath().toStdString();
+  std::vector<fs::path> bundles = {exeDir / "bank", exeDir.parent_path() / "share" / "korvat" / "bank"};
+#ifdef KORVAT_INSTALLED_BANK
+  bundles.emplace_back(KORVAT_INSTALLED_BANK);
+#endif
+  std::optional<fs::path> option;
+  if (!dataDir.empty()) option = fs::absolute(dataDir);
+  const front::FolderChoice folder = front::chooseAppFolder(option, exeDir, userDataFolder(), bundles);
+  if (!folder.problem.empty()) {
+    fail(QString::fromStdString(folder.problem));
+    return 1;
+  }
+  if (!folder.fillFrom.empty()) {
+    try {
+      front::fillFromBank(folder.fillFrom, folder.dir);
+    } catch (const std::exception& e) {
+      fail(QString::fromStdString("The sample bank could not be copied to " + folder.dir.string() +
+                                  ":\n" + e.what()));
+      return 1;
+    }
+    QMessageBox::information(
+        nullptr, QString::fromUtf8(ui::kDefaultTitle),
+        QString::fromStdString("Welcome! Your test files and results are kept in\n\n" +
+                               folder.dir.string() +
+                               "\n\nThe sample question bank has been copied there. Keep that "
+                               "folder to keep your results."));
+  }
+
+  app::Session session;
+  session.appDir = folder.dir;
+  session.config = app::loadConfig(folder.dir);
+  if (!server.empty()) {
+    while (!server.empty() && server.back() == '/') server.pop_back();
+    session.config.resultsServer = server;
+  }
+
+  front::QtPlatform platform;
+  ui::Application app(platform);
+  app.setContext(&session);
+  app::registerScreens(app);
+  front::Renderer renderer(app);
+  platform.attach(&renderer);
+  renderer.setOnEnded([] { QCoreApplication::exit(0); });
+
+  renderer.dispatch([&] { app::startProgram(app); });
+  if (app.ended()) return 0;
+  return QApplication::exec();
+}

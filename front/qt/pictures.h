@@ -1,0 +1,22 @@
+// The pictures of Image controls, drawn in code with QPainter so that they stay crisp at any
+// scale: a start picture and rounded icon buttons with a glyph and a word.
+#pragma once
+
+#include <QRectF>
+
+#include <string_view>
+
+class QPainter;
+
+namespace front {
+
+/// Draws the picture `name` ("welcome", "order", "promo", "compare", "exit", "back") into
+/// `area` (logical pixels). `hovered` lightens it a little to show that it can be clicked;
+/// a disabled picture is drawn faded. An unknown name draws a plain frame with the name.
+void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, bool enabled,
+                 bool hovered);
+
+/// Whether `name` is one of the pictures above.
+bool knownPicture(std::string_view name);
+
+} // namespace front

@@ -1,0 +1,39 @@
+// The platform on a desktop: real modal message boxes (the section clocks keep ticking while
+// one is open), text measured with the real font, the wall clock, waits on the event loop,
+// the browser, and the busy pointer.
+#pragma once
+
+#include "ui/platform.h"
+
+#include <QByteArray>
+
+#include <string>
+
+namespace front {
+
+class Renderer;
+
+/// An address as the browser is given it: printable ASCII kept, every other byte (blanks,
+/// control characters, Windows-1252 letters) percent-encoded. Empty when the address is not
+/// an http or https address, which is never handed on.
+QByteArray webAddress(const std::string& address);
+
+class QtPlatform : public ui::Platform {
+public:
+  /// The renderer whose active window message boxes open over.
+  void attach(Renderer* renderer) { renderer_ = renderer; }
+
+  ui::Answer messageBox(const ui::MessageBox& box) override;
+  int textHeight(std::string_view text, int width, const ui::Control& control) override;
+  data::Date today() override;
+  double secondsSinceMidnight() override;
+  void waitForEvents(double seconds) override;
+  void openAddress(const std::string& address) override;
+  void setBusy(bool busy) override;
+
+private:
+  Renderer* renderer_ = nullptr;
+  bool busy_ = false;
+};
+
+} // namespace front

@@ -1,0 +1,206 @@
+#include "front/qt/renderer.h"
+
+#include "ui/platform.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <set>
+
+namespace front {
+
+Renderer::Renderer(ui::Application& app, int tickMilliseconds) : app_(app) {
+  tick_.setInterval(tickMilliseconds);
+  tick_.setTimerType(Qt::PreciseTimer);
+  // The timer of every section screen ticks from here, also inside the nested event loop of a
+  // message box or a wait.
+  QObject::connect(&tick_, &QTimer::timeout, &tick_, [this] { dispatch([this] { app_.tick(); }); });
+  tick_.start();
+}
+
+Renderer::~Renderer() {
+  tick_.stop();
+  for (auto& [name, window] : windows_) delete window;
+}
+
+FormWindow* Renderer::window(std::string_view form) const {
+  auto it = windows_.find(form);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+QWidget* Renderer::activeWindow() const {
+  if (!app_.ended()) {
+    if (ui::Form* active = app_.activeScreen()) {
+      FormWindow* w = window(active->name());
+      if (w && w->isVisible()) return w;
+    }
+  }
+  for (const auto& [name, w] : windows_) {
+    if (w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+bool Renderer::anyScreenOnView() const {
+  for (const ui::Form* form : app_.screens()) {
+    if (form->loaded() && form->visible()) return true;
+  }
+  return false;
+}
+
+bool Renderer::dispatch(const std::function<void()>& handler) {
+  if (app_.ended()) {
+    finish();
+    return false;
+  }
+  auto endNow = [this] {
+    try {
+      app_.dispatch([this] { app_.endProgram(); });
+    } catch (...) {
+    }
+  };
+  ++depth_;
+  try {
+    app_.dispatch(handler);
+  } catch (const std::exception& e) {
+    // Only a fault of the program itself gets here (an unknown screen, say): the screens'
+    // own failures are shown and handled by the dispatch.
+    QMessageBox::critical(activeWindow(), QString::fromUtf8(ui::kDefaultTitle),
+                          QString::fromStdString(e.what()));
+    endNow();
+  } catch (...) {
+    endNow();
+  }
+  --depth_;
+  syncAll();
+  // A candidate who closed the last window through its frame has left: nothing is saved.
+  if (!app_.ended() && depth_ == 0 && !anyScreenOnView()) endNow();
+  if (app_.ended()) finish();
+  return !app_.ended();
+}
+
+void Renderer::syncAll() {
+  if (syncing_) return;
+  syncing_ = true;
+  std::set<std::string, std::less<>> onView;
+  if (!app_.ended()) {
+    for (ui::Form* form : app_.screens()) {
+      if (!form->loaded() || !form->visible()) continue;
+      onView.insert(form->name());
+      FormWindow*& w = windows_[form->name()];
+      if (!w) w = new FormWindow(form->name(), this);
+      w->sync(*form);
+      if (w->isHidden()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) {
+          const QRect area = screen->availableGeometry();
+          w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+        }
+        w->show();
+      }
+      w->syncFocus(*form);
+    }
+  }
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (onView.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    FormWindow* w = it->second;
+    w->hide();
+    const ui::Form* form = app_.ended() ? nullptr : app_.existing(it->first);
+    if (!form || !form->loaded()) {
+      // Its event may still be on the stack; Qt deletes it once control is back in the loop.
+      w->deleteLater();
+      it = windows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const ui::Form* active = app_.ended() ? nullptr : app_.activeScreen();
+  if (active != lastActive_) {
+    lastActive_ = active;
+    if (FormWindow* w = active ? window(active->name()) : nullptr) {
+      // The offscreen platform has no stacking to change.
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+      w->activateWindow();
+    }
+  }
+  syncing_ = false;
+}
+
+void Renderer::controlEvent(const std::string& form, const std::string& control, int index,
+                            ControlEvent event, int argument) {
+  auto find = [&]() -> ui::Control* {
+    if (app_.ended()) return nullptr;
+    ui::Form* f = app_.existing(form);
+    if (!f || !f->loaded() || !f->visible()) return nullptr;
+    ui::Control* c = f->find(control, index);
+    if (!c || !c->visible() || !c->enabled()) return nullptr;
+    return c;
+  };
+  ui::Control* target = find();
+  if (!target) return;
+  // Pointer moves and presses without a handler change nothing; they need no resync.
+  if ((event == ControlEvent::MouseMove && !target->onMouseMove) ||
+      (event == ControlEvent::MouseDown && !target->onMouseDown) ||
+      (event == ControlEvent::KeyPress && !target->onKeyPress) ||
+      (event == ControlEvent::GotFocus && target->form().focus() == target)) {
+    return;
+  }
+  dispatch([&] {
+    ui::Control* c = find();
+    if (!c) return;
+    switch (event) {
+    case ControlEvent::Click:
+      if (c->kind() == ui::Kind::OptionButton) {
+        c->click();
+      } else if (c->onClick) {
+        // A copy: the handler may remove its own control (control arrays are rebuilt).
+        const auto handler = c->onClick;
+        handler();
+      }
+      return;
+    case ControlEvent::GotFocus: c->setFocus(); return;
+    case ControlEvent::MouseMove: {
+      const auto handler = c->onMouseMove;
+      if (handler) handler();
+      return;
+    }
+    case ControlEvent::MouseDown: {
+      const auto handler = c->onMouseDown;
+      if (handler) handler();
+      return;
+    }
+    case ControlEvent::KeyPress: {
+      const auto handler = c->onKeyPress;
+      if (handler) handler(static_cast<char>(argument));
+      return;
+    }
+    case ControlEvent::Scroll: c->setValue(argument); return;
+    }
+  });
+}
+
+void Renderer::closeRequested(const std::string& form) {
+  dispatch([&] {
+    if (app_.ended()) return;
+    ui::Form* f = app_.existing(form);
+    if (f && f->loaded() && f->visible()) f->closeRequested();
+  });
+}
+
+void Renderer::finish() {
+  if (finished_) return;
+  finished_ = true;
+  tick_.stop();
+  for (auto& [name, w] : windows_) {
+    w->hide();
+    w->deleteLater();
+  }
+  windows_.clear();
+  if (onEnded_) onEnded_();
+}
+
+} // namespace front

@@ -1,0 +1,62 @@
+// Every window of the program: one FormWindow per loaded, visible screen, synced from the
+// model after every event; the one-second tick of the section timers; and the dispatch of the
+// candidate's events into the screens.
+#pragma once
+
+#include "front/qt/form_window.h"
+#include "ui/application.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace front {
+
+class Renderer : public EventSink {
+public:
+  /// Windows for the screens of `app`. The tick of the section timers arrives every
+  /// `tickMilliseconds` (a second; tests make it shorter).
+  explicit Renderer(ui::Application& app, int tickMilliseconds = 1000);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Runs one event of the program, then brings every window up to date. When no screen is
+  /// left on view after a top-level event, the program ends (nothing is saved). Returns false
+  /// once the program has ended.
+  bool dispatch(const std::function<void()>& handler);
+
+  /// Shows a window for every loaded, visible screen and hides the others, each synced from
+  /// the model; raises the window of the active screen when it changed.
+  void syncAll();
+
+  /// Called once when the program has ended (the desktop program quits its event loop).
+  void setOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
+
+  /// The window of a screen, or nullptr when it has none.
+  FormWindow* window(std::string_view form) const;
+  /// The window of the active screen, or nullptr; message boxes open over it.
+  QWidget* activeWindow() const;
+
+  void controlEvent(const std::string& form, const std::string& control, int index,
+                    ControlEvent event, int argument) override;
+  void closeRequested(const std::string& form) override;
+
+private:
+  void finish();
+  bool anyScreenOnView() const;
+
+  ui::Application& app_;
+  QTimer tick_;
+  std::map<std::string, FormWindow*, std::less<>> windows_;
+  std::function<void()> onEnded_;
+  const void* lastActive_ = nullptr;
+  int depth_ = 0;
+  bool syncing_ = false;
+  bool finished_ = false;
+};
+
+} // namespace front

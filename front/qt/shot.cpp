@@ -1,0 +1,62 @@
+// The PNG renderer behind korvat-drive's `shot`: the screen's window, built by the same
+// renderer as on the desktop, drawn offscreen at a chosen device pixel ratio.
+#include "drive/driver.h"
+#include "front/qt/form_window.h"
+#include "front/qt/look.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstdlib>
+
+namespace front {
+namespace {
+
+// The driver runs without a display: a Qt application on the offscreen platform is made on
+// the first shot and lives as long as the process.
+bool ensureApplication(std::string* error) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  if (QCoreApplication::instance()) {
+    if (error) *error = "the process runs a Qt application without widgets";
+    return false;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "korvat-drive";
+  static char* argv[] = {name, nullptr};
+  auto* application = new QApplication(argc, argv);
+  applyLook(*application);
+  return true;
+}
+
+} // namespace
+} // namespace front
+
+namespace drive {
+
+bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
+                std::string* error) {
+  if (!(scale >= 0.25 && scale <= 8)) {
+    if (error) *error = "the scale must be between 0.25 and 8";
+    return false;
+  }
+  if (!front::ensureApplication(error)) return false;
+  front::FormWindow window(form.name(), nullptr);
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.sync(form);
+  window.syncFocus(form);
+  window.show();
+  const QSize size = window.size() * scale;
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(window.palette().color(QPalette::Window));
+  window.render(&image);
+  window.hide();
+  if (!image.save(QString::fromStdString(png.string()), "PNG")) {
+    if (error) *error = "cannot write " + png.string();
+    return false;
+  }
+  return true;
+}
+
+} // namespace drive

@@ -1,0 +1,79 @@
+#include "front/qt/app_folder.h"
+#include "tests/support/scenario.h"
+
+#include "data/files.h"
+#include "data/table.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void makeStore(const fs::path& dir) {
+  fs::create_directories(dir);
+  data::writeFileAtomic(data::storePath(dir, data::FileId::qt1d), "1,\"P\"\r\n");
+  data::writeFileAtomic(data::storePath(dir, data::FileId::tsgd), "1,#FALSE#\r\n");
+}
+
+TEST(AppFolder, ChoiceFollowsTheOptionTheProgramFolderAndTheUserFolder) {
+  struct Case {
+    const char* name;
+    bool option, exeStore, userStore, secondBundleStore;
+    const char* expectedDir; // "option", "exe", "user"
+    const char* expectedFill; // "", "bundle2"
+    bool problem;
+  };
+  const Case cases[] = {
+      {"option wins", true, true, true, true, "option", "", false},
+      {"program folder with a store", false, true, true, true, "exe", "", false},
+      {"user folder already filled", false, false, true, true, "user", "", false},
+      {"first start fills from a bundle", false, false, false, true, "user", "bundle2", false},
+      {"no bank anywhere", false, false, false, false, "user", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::TempDir temp;
+    const fs::path option = temp.path() / "option";
+    const fs::path exe = temp.path() / "bin";
+    const fs::path user = temp.path() / "user";
+    const fs::path bundle1 = temp.path() / "bundle1";
+    const fs::path bundle2 = temp.path() / "bundle2";
+    fs::create_directories(option);
+    fs::create_directories(exe);
+    fs::create_directories(bundle1);
+    if (c.exeStore) makeStore(exe);
+    if (c.userStore) makeStore(user);
+    if (c.secondBundleStore) makeStore(bundle2);
+    const auto choice = front::chooseAppFolder(
+        c.option ? std::optional<fs::path>(option) : std::nullopt, exe, user, {bundle1, bundle2});
+    const fs::path expectedDir = std::string(c.expectedDir) == "option" ? option
+                                 : std::string(c.expectedDir) == "exe" ? exe
+                                                                        : user;
+    EXPECT_EQ(choice.dir, expectedDir);
+    EXPECT_EQ(choice.fillFrom, std::string(c.expectedFill).empty() ? fs::path() : bundle2);
+    EXPECT_EQ(choice.problem.empty(), !c.problem);
+  }
+}
+
+TEST(AppFolder, MissingOptionFolderIsAProblem) {
+  support::TempDir temp;
+  const auto choice = front::chooseAppFolder(temp.path() / "absent", temp.path(), temp.path(), {});
+  EXPECT_FALSE(choice.problem.empty());
+}
+
+TEST(AppFolder, FillingCopiesWhatIsMissingAndKeepsTheCandidatesFiles) {
+  support::TempDir temp;
+  const fs::path bank = temp.path() / "bank";
+  const fs::path user = temp.path() / "user" / "korvat";
+  makeStore(bank);
+  fs::create_directories(user);
+  // Results of an earlier series, left when the plan file was lost.
+  data::writeFileAtomic(data::storePath(user, data::FileId::tsgd), "1,#TRUE#\r\n");
+  EXPECT_EQ(front::fillFromBank(bank, user), 1);
+  EXPECT_TRUE(front::holdsStore(user));
+  EXPECT_EQ(data::readFile(data::storePath(user, data::FileId::tsgd)), "1,#TRUE#\r\n");
+  EXPECT_EQ(front::fillFromBank(bank, user), 0);
+}
+
+} // namespace

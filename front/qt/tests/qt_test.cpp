@@ -1,0 +1,324 @@
+// The Qt front end against the control model: real widgets clicked with QTest, the model and
+// the widgets compared, the tick during a message box.
+#include "app/screens.h"
+#include "app/session.h"
+#include "drive/driver.h"
+#include "front/qt/look.h"
+#include "front/qt/qt_platform.h"
+#include "front/qt/renderer.h"
+#include "tests/support/scenario.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using data::FileId;
+
+void ensureApplication() {
+  if (qApp) return;
+  static int argc = 1;
+  static char name[] = "qt_tests";
+  static char* argv[] = {name, nullptr};
+  auto* application = new QApplication(argc, argv);
+  front::applyLook(*application);
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// A screen made for these tests: options in a picture box and beside it, a tick counter, a
+// button that asks a question.
+class Probe : public ui::Form {
+public:
+  explicit Probe(ui::Application& app) : ui::Form(app, "Probe") {
+    setCaption("Probe");
+    setSize(7500, 4500);
+    auto& box = add("Picture1", ui::Kind::PictureBox, 600, 600, 3000, 2000);
+    box.setBorder(1);
+    const char* captions[] = {"&Alpha", "Beta", "Gamma"};
+    for (int i = 0; i < 3; ++i) {
+      auto& option = add("Option", ui::Kind::OptionButton, 150, 150 + i * 450, 1500, 300,
+                         captions[i], i);
+      option.setContainer("Picture1");
+      option.onClick = [this, i] { ++clicks[i]; };
+    }
+    auto& lone = add("Option", ui::Kind::OptionButton, 4200, 600, 1500, 300, "Lone", 3);
+    lone.onClick = [this] { ++clicks[3]; };
+    add("lblCount", ui::Kind::Label, 4200, 1200, 2400, 300, "0");
+    auto& ask = add("cmdAsk", ui::Kind::Button, 4200, 1800, 1500, 450, "&Ask");
+    ask.onClick = [this] {
+      const int before = ticks;
+      answer = platform().messageBox({"Go on?", ui::Buttons::YesNo, ui::Icon::Question, "Probe"});
+      ticksDuringBox = ticks - before;
+    };
+    auto& timer = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
+    timer.setInterval(1000);
+    timer.onTimer = [this] {
+      ++ticks;
+      (*this)("lblCount").setCaption(std::to_string(ticks));
+    };
+  }
+
+  int clicks[4] = {0, 0, 0, 0};
+  int ticks = 0;
+  int ticksDuringBox = -1;
+  ui::Answer answer = ui::Answer::OK;
+};
+
+class QtFront : public ::testing::Test {
+protected:
+  QtFront() {
+    ensureApplication();
+    app.setContext(&session);
+    renderer = std::make_unique<front::Renderer>(app, 20);
+    platform.attach(renderer.get());
+    renderer->setOnEnded([this] { ++endings; });
+  }
+  ~QtFront() override {
+    renderer.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  Probe& showProbe() {
+    app.registerScreen("Probe", [](ui::Application& a) { return std::make_unique<Probe>(a); });
+    renderer->dispatch([&] { app.show("Probe"); });
+    return static_cast<Probe&>(*app.existing("Probe"));
+  }
+  QWidget* widget(const char* form, const std::string& key) {
+    front::FormWindow* w = renderer->window(form);
+    return w ? w->widgetFor(key) : nullptr;
+  }
+
+  app::Session session;
+  front::QtPlatform platform;
+  ui::Application app{platform};
+  std::unique_ptr<front::Renderer> renderer;
+  int endings = 0;
+};
+
+// A bank that passes the start-up check.
+void soundBank(support::Scenario& s) {
+  for (int i = 1; i <= 3; ++i) {
+    s.store(FileId::qt1d).add(support::planEntry(i, "P"));
+    s.store(FileId::qpsd).add(support::psItem("P" + std::to_string(i), 3, 1 + i % 5));
+  }
+  s.store(FileId::t1).add(support::planEntry(1, "S"));
+  s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+}
+
+TEST_F(QtFront, WelcomePictureLeadsToTheDirectionsWindowThatMatchesTheModel) {
+  support::Scenario s;
+  soundBank(s);
+  s.writeStore();
+  session.appDir = s.dir();
+  app::registerScreens(app);
+  renderer->dispatch([&] { app::startProgram(app); });
+
+  front::FormWindow* welcome = renderer->window("frm_Welcome");
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_TRUE(welcome->isVisible());
+  EXPECT_EQ(welcome->windowTitle(), "Welcome To KORVAT Diagnostic");
+  QTest::mouseClick(welcome->widgetFor("Image1"), Qt::LeftButton);
+
+  EXPECT_FALSE(app.isLoaded("frm_Welcome"));
+  EXPECT_EQ(renderer->window("frm_Welcome"), nullptr);
+  front::FormWindow* directions = renderer->window("frmDirections");
+  ASSERT_NE(directions, nullptr);
+  EXPECT_TRUE(directions->isVisible());
+  EXPECT_EQ(directions->windowTitle(), "   General Directions for KORVAT Diagnostic Test");
+  // The summary was loaded hidden on the way; it has no window on view.
+  ASSERT_TRUE(app.isLoaded("frm_summary"));
+  const front::FormWindow* summary = renderer->window("frm_summary");
+  EXPECT_TRUE(summary == nullptr || !summary->isVisible());
+
+  ui::Form& model = *app.existing("frmDirections");
+  auto* proceed = qobject_cast<QPushButton*>(directions->widgetFor("Label5"));
+  ASSERT_NE(proceed, nullptr);
+  EXPECT_EQ(proceed->text(), "Click &Here to Proceed");
+  EXPECT_EQ(proceed->geometry(), QRect(3150 / 15, 5895 / 15, 2415 / 15, 375 / 15));
+  auto* text = qobject_cast<QPlainTextEdit*>(directions->widgetFor("rtf1"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_EQ(text->toPlainText(), front::displayText(model("rtf1").caption()));
+  EXPECT_EQ(directions->focusKey(), "rtf2");
+
+  // A click into the directions text leaves the focus in rtf2, in the model and on screen.
+  QTest::mouseClick(text->viewport(), Qt::LeftButton);
+  ASSERT_NE(model.focus(), nullptr);
+  EXPECT_EQ(model.focus()->key(), "rtf2");
+  EXPECT_EQ(directions->focusKey(), "rtf2");
+
+  // The accelerator of "Click &Here to Proceed" presses it.
+  directions->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(directions));
+  QTest::keyClick(directions, Qt::Key_H, Qt::AltModifier);
+  EXPECT_TRUE(waitUntil([&] { return !app.isLoaded("frmDirections"); }));
+  EXPECT_EQ(renderer->window("frmDirections"), nullptr);
+  ASSERT_NE(renderer->window("frm_quant"), nullptr);
+  EXPECT_TRUE(renderer->window("frm_quant")->isVisible());
+}
+
+TEST_F(QtFront, OptionButtonsAreExclusivePerContainerOnScreenAsInTheModel) {
+  Probe& probe = showProbe();
+  auto radio = [&](int i) {
+    return qobject_cast<QRadioButton*>(widget("Probe", "Option(" + std::to_string(i) + ")"));
+  };
+  ASSERT_NE(radio(0), nullptr);
+  // Inside the picture box, at positions relative to it.
+  EXPECT_EQ(radio(1)->parentWidget(), widget("Probe", "Picture1"));
+  EXPECT_EQ(radio(1)->geometry(), QRect(10, 40, 100, 20));
+
+  QTest::mouseClick(radio(3), Qt::LeftButton);
+  QTest::mouseClick(radio(1), Qt::LeftButton);
+  QTest::mouseClick(radio(1), Qt::LeftButton); // already selected: no second Click
+  QTest::mouseClick(radio(0), Qt::LeftButton);
+  const int expectedClicks[4] = {1, 1, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(probe.clicks[i], expectedClicks[i]);
+    EXPECT_EQ(radio(i)->isChecked(), probe("Option", i).value() != 0);
+  }
+  EXPECT_EQ(probe("Option", 0).value(), 1);
+  EXPECT_EQ(probe("Option", 1).value(), 0);
+  EXPECT_EQ(probe("Option", 3).value(), 1); // another container
+}
+
+TEST_F(QtFront, WidgetsFollowChangesTheScreensMake) {
+  Probe& probe = showProbe();
+  ui::Control& ask = probe("cmdAsk");
+  renderer->dispatch([&] {
+    ask.setCaption("&Next");
+    ask.setBackColour(ui::kLightYellow);
+    ask.move(4500, 2400, 1800, 600);
+    probe("Option", 2).setEnabled(false);
+    probe("Option", 3).setVisible(false);
+    probe("lblCount").setUnderline(true);
+  });
+  auto* button = qobject_cast<QPushButton*>(widget("Probe", "cmdAsk"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "&Next");
+  EXPECT_EQ(button->palette().color(QPalette::Button), QColor(255, 255, 192));
+  EXPECT_EQ(button->geometry(), QRect(300, 160, 120, 40));
+  EXPECT_FALSE(widget("Probe", "Option(2)")->isEnabled());
+  EXPECT_FALSE(widget("Probe", "Option(3)")->isVisible());
+  EXPECT_TRUE(widget("Probe", "lblCount")->font().underline());
+}
+
+TEST_F(QtFront, SectionTimerTicksAndWindowsFollowWhileAMessageBoxIsOpen) {
+  Probe& probe = showProbe();
+  QString labelDuringBox;
+  std::string modelDuringBox;
+  int ticksWhenSeen = 0;
+  std::function<void()> answerLater = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || probe.ticks < ticksWhenSeen + 3) {
+      if (box && ticksWhenSeen == 0) ticksWhenSeen = probe.ticks;
+      QTimer::singleShot(50, answerLater);
+      return;
+    }
+    labelDuringBox = qobject_cast<QLabel*>(widget("Probe", "lblCount"))->text();
+    modelDuringBox = probe("lblCount").caption();
+    box->button(QMessageBox::Yes)->click();
+  };
+  QTimer::singleShot(50, answerLater);
+  QTest::mouseClick(widget("Probe", "cmdAsk"), Qt::LeftButton);
+  EXPECT_EQ(probe.answer, ui::Answer::Yes);
+  EXPECT_GE(probe.ticksDuringBox, 3);
+  EXPECT_EQ(labelDuringBox.toStdString(), modelDuringBox);
+}
+
+TEST_F(QtFront, ClosingAWindowAsksTheScreenAndTheLastOneEndsTheProgram) {
+  showProbe();
+  int asked = 0;
+  app.setCloseHandler([&](ui::Form&) { ++asked; });
+  front::FormWindow* window = renderer->window("Probe");
+  window->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(app.ended());
+
+  app.setCloseHandler([&](ui::Form& form) { form.app().unload(form.name()); });
+  window->close();
+  EXPECT_TRUE(app.ended());
+  EXPECT_EQ(endings, 1);
+  EXPECT_EQ(renderer->window("Probe"), nullptr);
+}
+
+TEST_F(QtFront, AutoSizedLabelsFitTheirWholeTextInTheRealFont) {
+  Probe& probe = showProbe();
+  const std::string text =
+      "A label that grows to fit its text: several sentences long, so that it needs a number "
+      "of lines at a narrow width and fewer at a wide one.";
+  renderer->dispatch([&] {
+    ui::Control& label = probe("lblCount");
+    label.setWidth(1500);
+    label.setAutoSize(true);
+    label.setCaption(text);
+  });
+  const int narrow = probe("lblCount").height();
+  auto* label = qobject_cast<QLabel*>(widget("Probe", "lblCount"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  renderer->dispatch([&] { probe("lblCount").setWidth(6000); });
+  EXPECT_LT(probe("lblCount").height(), narrow);
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  renderer->dispatch([&] { probe("lblCount").setCaption(""); });
+  EXPECT_GT(probe("lblCount").height(), 0);
+}
+
+TEST_F(QtFront, ShotIsTheWindowAtTheScaleAsked) {
+  Probe& probe = showProbe();
+  support::TempDir dir;
+  const auto png = dir.path() / "probe.png";
+  std::string error;
+  ASSERT_TRUE(drive::renderShot(probe, png, 1.5, &error)) << error;
+  const QImage image(QString::fromStdString(png.string()));
+  EXPECT_EQ(image.size(), QSize(500 * 3 / 2, 300 * 3 / 2));
+  EXPECT_FALSE(drive::renderShot(probe, dir.path() / "no" / "such" / "folder.png", 1, &error));
+}
+
+struct AddressCase {
+  const char* name;
+  std::string address;
+  QByteArray expected;
+};
+
+TEST(WebAddress, OnlyWebAddressesAreOpenedAndOddBytesAreEncoded) {
+  const AddressCase cases[] = {
+      {"plain", "http://results.example/php/x.php?a=1&b=2",
+       "http://results.example/php/x.php?a=1&b=2"},
+      {"secure", "https://results.example/order.htm", "https://results.example/order.htm"},
+      {"blank and Windows-1252 letter", "http://h.example/p?n=a b\xe9",
+       "http://h.example/p?n=a%20b%E9"},
+      {"local file", "file:///etc/passwd", ""},
+      {"script", "javascript:alert(1)", ""},
+      {"no host", "http:///x", ""},
+      {"command", "calc.exe", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(front::webAddress(c.address), c.expected);
+  }
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+// Whole Quantitative sections driven through the headless program on small banks.
+#include "app/session.h"
+#include "sections/quant/quant_rules.h"
+#include "tests/support/scenario.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using data::FileId;
+using support::Scenario;
+
+// Every bank question's right answer is option 1, so Option1 answers right and Option2 wrong.
+constexpr int kRight = 1;
+constexpr int kWrong = 2;
+
+std::string answer(int option) {
+  const std::string n = std::to_string(option);
+  return "click frm_quant Option" + n + "\nclick frm_quant cmdnext\nclick frm_quant cmdConfirm\n";
+}
+
+std::string answers(int count, int option) {
+  std::string script;
+  for (int i = 0; i < count; ++i)
+    script += answer(option);
+  return script;
+}
+
+// A program on a temporary folder with helpers for the Quantitative section.
+struct Quant {
+  /// A plan of `types` (one character per question) and `perLevel` questions of each type at
+  /// every level; a Verbal plan of one question so that the hand-over has a section to show.
+  void bank(const std::string& types, int perLevel) {
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      s.store(FileId::qt1d)
+          .add(support::planEntry(static_cast<int>(i) + 1, std::string(1, types[i])));
+    }
+    for (int level = 1; level <= 5; ++level) {
+      for (int k = 1; k <= perLevel; ++k) {
+        const std::string tag = std::to_string(level) + "_" + std::to_string(k);
+        s.store(FileId::qpsd).add(support::psItem("P" + tag, level, kRight));
+        s.store(FileId::qdsmd).add(support::dsItem("D" + tag, level, kRight));
+      }
+    }
+    s.store(FileId::t1).add(support::planEntry(1, "S"));
+    s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+  }
+
+  /// Starts the program and test 1, and leaves the section on its first question.
+  void enter() {
+    s.writeStore();
+    s.run("start\nclick frm_Welcome Image1");
+    g().g_test_no = 1;
+    s.run("click frmDirections Label5\nclick frm_quant CMD_PROCEED");
+  }
+
+  app::Globals& g() { return s.driver().session().globals; }
+  nlohmann::ordered_json quant() { return s.driver().dump("frm_quant"); }
+  std::string field(const char* name) { return quant()["fields"][name].get<std::string>(); }
+  double score() { return std::stod(field("C_score")); }
+
+  void expectHandedOverToVerbal() {
+    EXPECT_EQ(quant()["loaded"], false);
+    EXPECT_EQ(s.driver().dump("frm_verbal")["visible"], true);
+    EXPECT_TRUE(g().g_quant_done);
+    EXPECT_FALSE(g().g_verbal_done);
+    const auto status = s.working(FileId::tsgd);
+    EXPECT_TRUE(status[1].truth(2)) << "test 1 is marked taken";
+    EXPECT_FALSE(status[2].truth(2));
+  }
+
+  int loginState() { return data::loadTable(s.dir(), FileId::lin)[1].i16(2); }
+
+  Scenario s;
+};
+
+class QuantSection : public testing::Test, protected Quant {};
+
+TEST_F(QuantSection, AWholeSectionRecordsEveryAnswerAndHandsOverToVerbal) {
+  // Problem Solving throughout except four Data Sufficiency questions; 36 and 37 are
+  // Problem Solving.
+  std::string types(37, 'P');
+  for (int q : {2, 5, 17, 30})
+    types[static_cast<std::size_t>(q - 1)] = 'D';
+  bank(types, 12);
+  s.writeStore();
+  s.run("start\nclick frm_Welcome Image1");
+  g().g_test_no = 1;
+  s.run("click frmDirections Label5");
+  EXPECT_EQ(quant()["caption"], "  Problem Solving") << "directions page over question 1";
+  EXPECT_EQ(quant()["controls"]["rtf_instruct"]["visible"], true);
+  EXPECT_EQ(quant()["controls"]["cmdhelp"]["visible"], false);
+  s.run("click frm_quant CMD_PROCEED");
+  EXPECT_EQ(quant()["controls"]["lab_q_no"]["caption"], "Question No : 1 of 37");
+
+  s.run(answer(kRight));
+  EXPECT_EQ(quant()["caption"], "  Quantitative - Instructions") << "first Data Sufficiency";
+  s.run(answer(kRight));
+  EXPECT_EQ(field("req_level"), "4") << "question 3 after two right answers at level 3";
+  s.run(answers(2, kRight));
+  EXPECT_EQ(quant()["caption"], "  Data Sufficiency");
+  s.run(answers(31, kRight));
+  EXPECT_EQ(field("q_no"), "36");
+  EXPECT_EQ(field("req_level"), "4");
+  const double before36 = score();
+  s.run(answer(kRight));
+  EXPECT_EQ(field("req_level"), "5");
+  EXPECT_EQ(score(), before36) << "a right Problem Solving answer to 36 adds nothing";
+  s.run(answer(kRight));
+
+  const auto messages = s.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Quantitative Section Over\r\nPress Ok to Continue");
+  expectHandedOverToVerbal();
+
+  const auto responses = s.working(FileId::uspd);
+  ASSERT_EQ(responses.size(), 37);
+  EXPECT_EQ(responses[1].i32(8), 3);
+  EXPECT_EQ(responses[2].text(7), "D");
+  EXPECT_EQ(responses[37].text(7), "P");
+  for (int r = 1; r <= 37; ++r) {
+    EXPECT_EQ(responses[r].i32(2), 1);
+    EXPECT_EQ(responses[r].text(3), "Quantitative");
+    EXPECT_EQ(responses[r].i16(4), responses[r].i16(5)) << "response " << r;
+  }
+  const auto results = s.working(FileId::tdd);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[1].text(2), "Quantitative");
+  EXPECT_EQ(results[1].i32(4), quant::sectionMarks(before36, 37));
+  EXPECT_EQ(results[1].i32(3), 0) << "no ticks, and the closing box does not count";
+}
+
+TEST_F(QuantSection, TimeOverAtQuestion20DeductsNineAndUnloadsTheScreen) {
+  bank(std::string(37, 'P'), 10);
+  enter();
+  s.run(answers(19, kRight));
+  ASSERT_EQ(field("q_no"), "20");
+  const double reached = score();
+  s.run("tick 4499");
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["caption"], "00:00:01");
+  EXPECT_EQ(field("q_time"), "4499");
+  s.run("tick");
+  EXPECT_EQ(s.messages().back(), "Time Over, Press Ok to Continue");
+  // The screen is unloaded, not just hidden: the next test of the run starts it afresh.
+  expectHandedOverToVerbal();
+  const auto results = s.working(FileId::tdd);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[1].i32(3), 4500);
+  EXPECT_EQ(results[1].i32(4), app::roundHalfEven(reached - 9.0));
+  EXPECT_EQ(s.working(FileId::uspd).size(), 19);
+}
+
+TEST(QuantEndSection, WritesTheResultAndTheLoginStateBeforeTheLastQuestion) {
+  struct Case {
+    const char* name;
+    int answered;
+    int login;
+  };
+  const Case cases[] = {{"at question 11", 10, 2}, {"at question 37", 36, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Quant q;
+    q.bank(std::string(37, 'P'), 9);
+    q.enter();
+    q.s.run(answers(c.answered, kRight));
+    q.s.run("answer No\nclick frm_quant cmdexitsection");
+    EXPECT_EQ(q.quant()["visible"], true) << "No leaves the section running";
+    const double reached = q.score();
+    q.s.run("answer Yes\nclick frm_quant cmdexitsection");
+    q.expectHandedOverToVerbal();
+    const auto results = q.s.working(FileId::tdd);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[1].i32(4), quant::sectionMarks(reached, c.answered + 1));
+    EXPECT_EQ(q.loginState(), c.login);
+  }
+}
+
+TEST_F(QuantSection, TimeRunningOutWhileEndSectionAsksEndsTheSectionOnlyOnce) {
+  bank(std::string(37, 'P'), 8);
+  enter();
+  s.run(answer(kRight));
+  s.run("tick 4490\nanswer Yes after 10\nclick frm_quant cmdexitsection");
+  EXPECT_EQ(s.messages().back(), "Time Over, Press Ok to Continue");
+  expectHandedOverToVerbal();
+  const auto results = s.working(FileId::tdd);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[1].i32(3), 4500);
+  EXPECT_EQ(loginState(), 1) << "the Yes came after the section had already ended";
+}
+
+TEST_F(QuantSection, AnExhaustedBankEndsTheSectionOnceWithAMessage) {
+  // Three questions planned and three in the bank, but the third was used by an earlier test.
+  s.store(FileId::qt1d).add(support::planEntry(1, "P"));
+  s.store(FileId::qt1d).add(support::planEntry(2, "P"));
+  s.store(FileId::qt1d).add(support::planEntry(3, "P"));
+  for (int i = 1; i <= 3; ++i)
+    s.store(FileId::qpsd).add(support::psItem("P" + std::to_string(i), i, kRight));
+  s.store(FileId::qpsd)[3].setTruth(11, true);
+  s.store(FileId::t1).add(support::planEntry(1, "S"));
+  s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+  enter();
+  s.run(answers(2, kWrong));
+  const auto messages = s.messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Please Update Your Question Bank"), 1);
+  expectHandedOverToVerbal();
+  EXPECT_EQ(s.working(FileId::uspd).size(), 2);
+  ASSERT_EQ(s.working(FileId::tdd).size(), 1);
+  EXPECT_EQ(loginState(), 2);
+}
+
+TEST_F(QuantSection, ABankWithNothingForQuestion1EndsTheSectionAsItOpens) {
+  s.store(FileId::qt1d).add(support::planEntry(1, "D"));
+  s.store(FileId::qdsmd).add(support::dsItem("D1", 3, kRight));
+  s.store(FileId::qdsmd)[1].setTruth(6, true);
+  s.store(FileId::t1).add(support::planEntry(1, "S"));
+  s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+  s.writeStore();
+  s.run("start\nclick frm_Welcome Image1");
+  g().g_test_no = 1;
+  s.run("click frmDirections Label5");
+  EXPECT_EQ(s.messages().back(), "Please Update Your Question Bank");
+  expectHandedOverToVerbal();
+  const auto results = s.working(FileId::tdd);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[1].i32(3), 0);
+  EXPECT_EQ(results[1].i32(4), 0);
+}
+
+TEST_F(QuantSection, DataSufficiencyGeometryCarriesOverBetweenQuestions) {
+  // Every question is at level 3; wrong answers make later questions fall back to it in
+  // file order.
+  for (int i = 1; i <= 4; ++i)
+    s.store(FileId::qt1d).add(support::planEntry(i, i < 4 ? "D" : "P"));
+  s.store(FileId::qdsmd).add(support::dsItem("D1", 3, kRight, "x = 2", "y = 3", 3, true));
+  s.store(FileId::qdsmd).add(support::dsItem("D2", 3, kRight, "", "y = 3", 0, true));
+  s.store(FileId::qdsmd).add(support::dsItem("D3", 3, kRight, "x = 2", "", 1, false));
+  s.store(FileId::qpsd).add(support::psItem("P1", 3, kRight, 4));
+  s.store(FileId::t1).add(support::planEntry(1, "S"));
+  s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+  enter();
+
+  struct Step {
+    const char* name;
+    int width, height, box1Top, boxHeight;
+    std::size_t shapes;
+    const char* text;
+  };
+  const Step steps[] = {
+      {"tall, beside a figure never drawn on question 1", 6915, 2400, 3440, 250, 0,
+       "D1 question\r\n\r\n(1)  x = 2\r\n(2)  y = 3"},
+      {"tall again grows on", 7500, 3000, 4040, 250, 0, "D2 question\r\n\r\n(2)  y = 3"},
+      {"not tall resets", 6915, 1800, 2840, 250, 1, "D3 question\r\n\r\n(1)  x = 2\r\n"},
+      {"problem solving keeps the last size", 6915, 1800, 2840, 250, 3, "P1 question"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto d = quant();
+    const auto& c = d["controls"];
+    EXPECT_EQ(c["rtf_qdesc"]["width"], step.width);
+    EXPECT_EQ(c["rtf_qdesc"]["height"], step.height);
+    EXPECT_EQ(c["rtf_qdesc"]["caption"], step.text);
+    EXPECT_EQ(c["rtfopt1"]["top"], step.box1Top);
+    EXPECT_EQ(c["rtfopt5"]["height"], step.boxHeight);
+    EXPECT_EQ(c["Option1"]["top"], step.box1Top - 80);
+    EXPECT_EQ(c["Option5"]["top"], c["rtfopt5"]["top"].get<int>() - 90);
+    EXPECT_EQ(d["drawing"].size(), step.shapes);
+    if (std::string(step.name) != "problem solving keeps the last size")
+      s.run(answer(kWrong));
+  }
+  const auto d = quant();
+  EXPECT_EQ(d["controls"]["rtfopt1"]["text"], "P1 option A");
+  EXPECT_EQ(d["controls"]["Lab_D"]["visible"], false);
+  EXPECT_EQ(d["controls"]["lab_A"]["visible"], true);
+  s.run(answer(kRight));
+  expectHandedOverToVerbal();
+}
+
+TEST_F(QuantSection, ConfirmNeedsNextAfterEveryChangeAndAnswerTextsSelectTheirOval) {
+  bank("PP", 2);
+  enter();
+  auto controls = [&] { return quant()["controls"]; };
+  s.run("click frm_quant rtfopt2");
+  EXPECT_EQ(controls()["Option2"]["value"], true);
+  EXPECT_EQ(controls()["cmdnext"]["enabled"], true);
+  EXPECT_EQ(controls()["cmdConfirm"]["enabled"], false);
+  s.run("click frm_quant cmdnext");
+  EXPECT_EQ(controls()["cmdConfirm"]["enabled"], true);
+  s.run("click frm_quant Label3");
+  EXPECT_EQ(controls()["Option3"]["value"], true);
+  EXPECT_EQ(controls()["cmdConfirm"]["enabled"], false);
+  EXPECT_EQ(field("sel_ans"), "3");
+  s.run("click frm_quant rtfopt3");
+  EXPECT_EQ(quant()["focus"], "cmdnext") << "an oval already chosen still offers Next";
+  s.run("click frm_quant cmdnext\nmousedown frm_quant rtf_qdesc");
+  EXPECT_EQ(quant()["focus"], "cmdhelp");
+  s.run("click frm_quant cmdConfirm");
+  EXPECT_EQ(field("q_no"), "2");
+  EXPECT_EQ(controls()["Option3"]["value"], false);
+  EXPECT_EQ(controls()["cmdnext"]["enabled"], false);
+  EXPECT_EQ(s.working(FileId::uspd)[1].i16(5), 3);
+}
+
+TEST_F(QuantSection, PauseStopsTheSectionClockButNotTheQuestionTime) {
+  bank("PP", 2);
+  enter();
+  s.run("tick 10\nclick frm_quant cmdtimer");
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["visible"], false);
+  const std::string shown = quant()["controls"]["lab_timer"]["caption"];
+  s.run("answer OK after 300\nclick frm_quant cmdpause");
+  EXPECT_EQ(g().g_quant_secs, 10);
+  EXPECT_EQ(field("q_time"), "310");
+  EXPECT_EQ(field("clock_stopped"), "False");
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["caption"], shown);
+  EXPECT_EQ(s.messages().back(), "       Test paused , Press OK to Continue \r\n(This Facility is "
+                                 "not available in the actual KORVAT) ");
+  // Help and Continue bring the question back with the countdown still hidden.
+  s.run("click frm_quant cmdhelp");
+  EXPECT_EQ(quant()["controls"]["rtf_qdesc"]["visible"], false);
+  EXPECT_EQ(quant()["controls"]["CMD_PROCEED"]["visible"], true);
+  s.run("focus frm_quant rtf_instruct");
+  EXPECT_EQ(quant()["focus"], "CMD_PROCEED");
+  s.run("click frm_quant CMD_PROCEED\ntick");
+  EXPECT_EQ(quant()["controls"]["rtf_qdesc"]["visible"], true);
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["visible"], false);
+  EXPECT_EQ(g().g_quant_secs, 11);
+}
+
+TEST_F(QuantSection, ExitDiscardsTheTestOnlyOnYes) {
+  bank("PP", 2);
+  enter();
+  s.run(answer(kRight));
+  s.run("answer No\nclick frm_quant cmdexit");
+  EXPECT_EQ(quant()["visible"], true);
+  s.run("answer Yes\nclose frm_quant");
+  EXPECT_TRUE(s.driver().ended());
+  EXPECT_EQ(s.messages().back(), "Are you sure you want to exit ");
+  EXPECT_EQ(s.stored(FileId::uspd).size(), 0) << "nothing of the test reaches the store";
+}
+
+} // namespace
