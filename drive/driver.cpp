@@ -90,6 +90,17 @@ Json controlState(const ui::Control& c) {
   return j;
 }
 
+// A control is on view when it and every container around it (a picture box) are visible.
+bool onView(const ui::Form& form, const ui::Control& control) {
+  const ui::Control* c = &control;
+  for (int depth = 0; c && depth < 8; ++depth) {
+    if (!c->visible()) return false;
+    if (c->container().empty()) return true;
+    c = form.find(c->container());
+  }
+  return true;
+}
+
 } // namespace
 
 Driver::Driver(std::filesystem::path appDir, std::ostream& out)
@@ -310,7 +321,7 @@ bool Driver::run(std::string_view rawLine) {
     }
     ui::Control* bar = form->find(controlName);
     if (!bar || bar->kind() != ui::Kind::ScrollBar) return fail("not a scroll bar: " + controlName);
-    if (!bar->visible() || !bar->enabled()) {
+    if (!onView(*form, *bar) || !bar->enabled()) {
       emit(Json{{"event", "ignored"}, {"control", bar->key()}, {"reason", "hidden or disabled"}});
       return true;
     }
@@ -329,16 +340,17 @@ bool Driver::run(std::string_view rawLine) {
     emit(Json{{"event", "ignored"}, {"control", control->key()}, {"reason", why}});
     return true;
   };
-  const bool reachable = control->visible() && control->enabled();
+  const bool shown = onView(*form, *control);
+  const bool reachable = shown && control->enabled();
 
   if (cmd == "click") {
     if (words.size() != nextArg) return usage("click FORM CONTROL [INDEX]");
-    if (!reachable) return ignored(control->visible() ? "disabled" : "hidden");
+    if (!reachable) return ignored(shown ? "disabled" : "hidden");
     return guarded([control] { control->click(); });
   }
   if (cmd == "mousemove" || cmd == "mousedown") {
     if (words.size() != nextArg) return usage("mousemove|mousedown FORM CONTROL [INDEX]");
-    if (!control->visible()) return ignored("hidden");
+    if (!shown) return ignored("hidden");
     const bool move = cmd == "mousemove";
     return guarded([control, move] {
       const auto& handler = move ? control->onMouseMove : control->onMouseDown;
@@ -347,14 +359,14 @@ bool Driver::run(std::string_view rawLine) {
   }
   if (cmd == "focus") {
     if (words.size() != nextArg) return usage("focus FORM CONTROL");
-    if (!reachable) return ignored(control->visible() ? "disabled" : "hidden");
+    if (!reachable) return ignored(shown ? "disabled" : "hidden");
     return guarded([control] { control->setFocus(); });
   }
   if (cmd == "key") {
     if (words.size() != nextArg + 1 || words[nextArg].size() != 1) {
       return usage("key FORM CONTROL CHAR");
     }
-    if (!reachable) return ignored(control->visible() ? "disabled" : "hidden");
+    if (!reachable) return ignored(shown ? "disabled" : "hidden");
     const char key = words[nextArg][0];
     return guarded([control, key] {
       if (control->onKeyPress) control->onKeyPress(key);

@@ -158,7 +158,7 @@ std::string dataSufficiencyText(int pos, const data::Record& qdsmd, std::int32_t
 
 std::string missingQuestionNote(int pos, const std::string& qid, std::string_view bankName) {
   return heading(pos) + "The question " + qid + " is not in the " + std::string(bankName) +
-         " bank any more, so it cannot be shown.";
+         " bank, so it cannot be shown.";
 }
 
 std::string missingPassageNote(const std::string& qid, std::int32_t passage) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,23 +108,6 @@ protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-// Lightweight controls are drawn on their container's surface, beneath every control that is
-// a window of its own, as on the desktop the screens were designed for.
-bool lightweight(ui::Kind kind) {
-  switch (kind) {
-  case ui::Kind::Label:
-  case ui::Kind::Image:
-  case ui::Kind::Shape: return true;
-  case ui::Kind::TextBox:
-  case ui::Kind::Button:
-  case ui::Kind::OptionButton:
-  case ui::Kind::PictureBox:
-  case ui::Kind::ScrollBar:
-  case ui::Kind::Timer: return false;
-  }
-  return false;
-}
-
 // Controls whose widget raises no click of its own: a click is a press and a release inside.
 bool clickedByRelease(ui::Kind kind) {
   switch (kind) {
@@ -211,6 +195,12 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
       box->setReadOnly(true);
       box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       box->setTabStopDistance(48);
+      // A thin frame and margin, so that a box laid out one line high (250 twips) shows its
+      // line whole, as on the desktop the screens were designed for.
+      box->setFrameStyle(QFrame::Box | QFrame::Plain);
+      box->setLineWidth(1);
+      box->document()->setDocumentMargin(1);
+      box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
       widget = box;
     } else {
@@ -382,7 +372,13 @@ void FormWindow::syncControl(Item& item, const ui::Control& c) {
     break;
   }
   case ui::Kind::TextBox:
-    if (coloursChanged) setColours(w, QPalette::Base, QPalette::Text, c.backColour(), c.foreColour());
+    if (coloursChanged) {
+      setColours(w, QPalette::Base, QPalette::Text, c.backColour(), c.foreColour());
+      // The plain frame is drawn in the window text colour: a soft grey line.
+      QPalette p = w->palette();
+      p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Mid));
+      w->setPalette(p);
+    }
     if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
       if (textChanged) {
         box->setPlainText(text);
@@ -396,6 +392,11 @@ void FormWindow::syncControl(Item& item, const ui::Control& c) {
       }
       box->setMouseTracking(static_cast<bool>(c.onMouseMove));
       box->viewport()->setMouseTracking(static_cast<bool>(c.onMouseMove));
+      // A scroll bar in a box of a line or two would hide the text it is there to show; such
+      // a box still scrolls with the wheel and the keys.
+      const int roomy = 3 * QFontMetrics(box->font()).height() + 4;
+      box->setVerticalScrollBarPolicy(geometry.height() >= roomy ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       if (textChanged) {
         line->setText(singleLineText(c.caption()));
@@ -453,11 +454,11 @@ void FormWindow::syncControl(Item& item, const ui::Control& c) {
 }
 
 void FormWindow::restack() {
-  for (const bool light : {true, false}) {
-    for (const std::string& key : order_) {
-      const Item& item = items_[key];
-      if (item.widget && lightweight(item.kind) == light) item.widget->raise();
-    }
+  // A control created later lies over the ones created before it (the screens add the
+  // decoration first and the picture buttons on it after).
+  for (const std::string& key : order_) {
+    const Item& item = items_[key];
+    if (item.widget) item.widget->raise();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace front {
@@ -46,11 +47,20 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   window.sync(form);
   window.syncFocus(form);
   window.show();
-  const QSize size = window.size() * scale;
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(scale);
+  // Layout and polish requests are posted events; the widgets must have settled before drawing.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  // Widgets draw cleanly only at whole device pixel ratios: a fractional scale is drawn at the
+  // next whole ratio and smoothly reduced.
+  const double whole = std::ceil(scale);
+  QImage image(window.size() * whole, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(whole);
   image.fill(window.palette().color(QPalette::Window));
   window.render(&image);
+  if (whole != scale) {
+    image = image.scaled(window.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  image.setDevicePixelRatio(1);
   window.hide();
   if (!image.save(QString::fromStdString(png.string()), "PNG")) {
     if (error) *error = "cannot write " + png.string();

@@ -107,12 +107,12 @@ frm_quant::frm_quant(ui::Application& app)
     CMD_PROCEED_Click();
   };
 
-  struct ButtonSpec {
+  struct ButtonDesign {
     const char* name;
     const char* caption;
     void (frm_quant::*handler)();
   };
-  const ButtonSpec buttons[] = {
+  const ButtonDesign buttons[] = {
       {"cmdexit", "E&xit", &frm_quant::cmdexit_Click},
       {"cmdexitsection", "&End Section", &frm_quant::cmdexitsection_Click},
       {"cmdtimer", "&Timer", &frm_quant::cmdtimer_Click},

@@ -239,7 +239,11 @@ TEST_F(QuantSection, DataSufficiencyGeometryCarriesOverBetweenQuestions) {
   s.store(FileId::qpsd).add(support::psItem("P1", 3, kRight, 4));
   s.store(FileId::t1).add(support::planEntry(1, "S"));
   s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
-  enter();
+  s.writeStore();
+  s.run("start\nclick frm_Welcome Image1\nclick frmDirections Label5");
+  EXPECT_EQ(quant()["caption"], "  Quantitative - Instructions");
+  s.run("click frm_quant CMD_PROCEED");
+  EXPECT_EQ(quant()["caption"], "  Data Sufficiency");
 
   struct Step {
     const char* name;

@@ -194,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeCase{"AllWrong", false, {3, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(VerbalSection, TakesOverFromTheQuantitativeSection) {
+  s.store(FileId::qt1d).add(support::planEntry(1, "P"));
+  s.store(FileId::qpsd).add(support::psItem("P1", 3, 1));
+  plan("SR");
+  sentence("S1", 3);
+  reasoning("R1", 3);
+  s.writeStore();
+  s.run("date 2026-03-03\nstart\nclick frm_Welcome Image1\nclick frmDirections Label5\n"
+        "click frm_quant CMD_PROCEED\nanswer Yes\nclick frm_quant cmdexitsection");
+  ASSERT_TRUE(loaded());
+  EXPECT_TRUE(dump()["visible"].get<bool>());
+  s.run("tick 3\nclick frm_verbal CMD_PROCEED");
+  answerRight();
+  answerRight();
+  EXPECT_FALSE(loaded());
+  EXPECT_TRUE(summaryShown());
+  const data::Table tdd = s.working(FileId::tdd);
+  ASSERT_EQ(tdd.size(), 2);
+  EXPECT_EQ(tdd[1].text(2), "Quantitative");
+  EXPECT_EQ(tdd[2].text(2), "Verbal");
+  EXPECT_EQ(tdd[2].i32(1), tdd[1].i32(1)) << "the same test";
+  EXPECT_EQ(tdd[2].i32(3), 3) << "the clock starts again when the section is shown";
+}
+
 TEST_F(VerbalSection, EndSectionAfterTenAnswersDeductsForTwentySevenQuestions) {
   fullBank();
   begin();
