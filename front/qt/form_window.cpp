@@ -38,6 +38,11 @@ public:
     picture_ = name;
     update();
   }
+  void setWord(const QString& word) {
+    if (word == word_) return;
+    word_ = word;
+    update();
+  }
   void setBorder(bool border) {
     if (border == border_) return;
     border_ = border;
@@ -58,7 +63,7 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     if (!picture_.empty()) {
-      drawPicture(p, QRectF(rect()), picture_, isEnabled(), clickable_ && hovered_);
+      drawPicture(p, QRectF(rect()), picture_, isEnabled(), clickable_ && hovered_, word_);
     }
     if (box_ && border_) {
       p.setPen(palette().color(QPalette::Dark));
@@ -78,6 +83,7 @@ private:
 
   bool box_;
   std::string picture_;
+  QString word_;
   bool border_ = false;
   bool clickable_ = false;
   bool hovered_ = false;
@@ -332,7 +338,13 @@ void FormWindow::sync(const ui::Form& form) {
       restructured = true;
     }
   }
-  for (const std::string& key : order_) syncControl(items_[key], *controls[key]);
+  for (const std::string& key : order_) {
+    const ui::Control& c = *controls[key];
+    // The colour of the surface the control lies on: its picture box, or the form.
+    ui::Colour surface = ui::kButtonFace;
+    if (items_[key].widget->parentWidget() != this) surface = controls[c.container()]->backColour();
+    syncControl(items_[key], c, surface);
+  }
   if (restructured) restack();
 
   if (drawing_ != form.drawing()) {
@@ -342,7 +354,7 @@ void FormWindow::sync(const ui::Form& form) {
   syncing_ = false;
 }
 
-void FormWindow::syncControl(Item& item, const ui::Control& c) {
+void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surface) {
   QWidget* w = item.widget;
   const QSignalBlocker block(w);
   const QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height());
@@ -369,6 +381,16 @@ void FormWindow::syncControl(Item& item, const ui::Control& c) {
     auto* label = static_cast<QLabel*>(w);
     if (textChanged) label->setText(text);
     if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    // A label in the colour of its surface looks the same whether it paints its background or
+    // not; not painting it keeps what is drawn on the form (the figures) visible around it.
+    label->setAutoFillBackground(c.backColour() != surface);
+    if (static_cast<bool>(c.onClick) != (label->cursor().shape() == Qt::PointingHandCursor)) {
+      if (c.onClick) {
+        label->setCursor(Qt::PointingHandCursor);
+      } else {
+        label->unsetCursor();
+      }
+    }
     break;
   }
   case ui::Kind::TextBox:
@@ -394,9 +416,11 @@ void FormWindow::syncControl(Item& item, const ui::Control& c) {
       box->viewport()->setMouseTracking(static_cast<bool>(c.onMouseMove));
       // A scroll bar in a box of a line or two would hide the text it is there to show; such
       // a box still scrolls with the wheel and the keys.
-      const int roomy = 3 * QFontMetrics(box->font()).height() + 4;
-      box->setVerticalScrollBarPolicy(geometry.height() >= roomy ? Qt::ScrollBarAsNeeded
-                                                                 : Qt::ScrollBarAlwaysOff);
+      const bool roomy = geometry.height() >= 3 * QFontMetrics(box->font()).height() + 4;
+      box->setVerticalScrollBarPolicy(roomy ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      // A box of a line or two needs every pixel; a larger one reads better with a margin.
+      const qreal margin = roomy ? 4 : 1;
+      if (box->document()->documentMargin() != margin) box->document()->setDocumentMargin(margin);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       if (textChanged) {
         line->setText(singleLineText(c.caption()));
@@ -429,6 +453,7 @@ void FormWindow::syncControl(Item& item, const ui::Control& c) {
       setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
     }
     picture->setPicture(c.picture());
+    picture->setWord(singleLineText(c.caption()));
     picture->setBorder(c.kind() == ui::Kind::PictureBox && c.border() != 0);
     picture->setClickable(static_cast<bool>(c.onClick));
     break;

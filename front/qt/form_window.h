@@ -83,7 +83,7 @@ private:
   QWidget* createWidget(const ui::Control& control, const std::string& key);
   void watch(QWidget* widget, const std::string& key);
   void discard(Item& item);
-  void syncControl(Item& item, const ui::Control& control);
+  void syncControl(Item& item, const ui::Control& control, ui::Colour surface);
   void restack();
   void emitEvent(const std::string& key, ControlEvent event, int argument = 0);
 

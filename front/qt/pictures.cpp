@@ -153,9 +153,10 @@ void glyphBack(QPainter& p, const QRectF& b, const QPen& pen) {
   p.drawPath(head);
 }
 
-void drawIcon(QPainter& p, const QRectF& area, const IconStyle& style, bool hovered) {
+void drawIcon(QPainter& p, const QRectF& area, const IconStyle& style, bool hovered,
+              const QString& caption) {
   fillTile(p, area, style.accent, hovered);
-  const QString word = QString::fromLatin1(style.word);
+  const QString word = caption.isEmpty() ? QString::fromLatin1(style.word) : caption;
   const qreal pad = std::min(area.width(), area.height()) * 0.12;
   const QRectF inner = area.adjusted(pad, pad, -pad, -pad);
   QRectF glyph;
@@ -261,7 +262,7 @@ bool knownPicture(std::string_view name) {
 }
 
 void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, bool enabled,
-                 bool hovered) {
+                 bool hovered, const QString& word) {
   if (area.width() < 2 || area.height() < 2 || name.empty()) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -270,7 +271,7 @@ void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, b
   if (name == "welcome") {
     drawWelcome(painter, area, hovered && enabled);
   } else if (knownPicture(name)) {
-    drawIcon(painter, area, iconStyle(name), hovered && enabled);
+    drawIcon(painter, area, iconStyle(name), hovered && enabled, word);
   } else {
     drawUnknown(painter, area, name);
   }

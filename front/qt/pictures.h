@@ -11,10 +11,12 @@ class QPainter;
 namespace front {
 
 /// Draws the picture `name` ("welcome", "order", "promo", "compare", "exit", "back") into
-/// `area` (logical pixels). `hovered` lightens it a little to show that it can be clicked;
-/// a disabled picture is drawn faded. An unknown name draws a plain frame with the name.
+/// `area` (logical pixels). An icon button shows `word` under its glyph, or its own word
+/// ("Order", "More", "Compare", "Exit", "Back") when `word` is empty. `hovered` lightens it a
+/// little to show that it can be clicked; a disabled picture is drawn faded. An unknown name
+/// draws a plain frame with the name.
 void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, bool enabled,
-                 bool hovered);
+                 bool hovered, const QString& word = {});
 
 /// Whether `name` is one of the pictures above.
 bool knownPicture(std::string_view name);

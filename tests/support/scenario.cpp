@@ -146,6 +146,11 @@ drive::Driver& Scenario::driver() {
   return *driver_;
 }
 
+void Scenario::restart() {
+  driver_.reset();
+  out_.str("");
+}
+
 void Scenario::run(const std::string& lines) {
   std::istringstream in(lines);
   std::string line;

@@ -60,6 +60,9 @@ public:
 
   /// The driver (created on first use, after the store is written).
   drive::Driver& driver();
+  /// Ends this run of the program (without any handler) and forgets its output; the next
+  /// driver() starts a new run on the same directory.
+  void restart();
   /// Runs script lines; fails the test on an error event.
   void run(const std::string& lines);
   /// Everything the driver printed so far, one JSON object per line.
