@@ -23,14 +23,19 @@ FolderChoice chooseAppFolder(const std::optional<fs::path>& option, const fs::pa
     }
     return {*option, {}, {}};
   }
-  if (!exeDir.empty() && holdsStore(exeDir)) return {exeDir, {}, {}};
-  if (holdsStore(userDir)) return {userDir, {}, {}};
+  if (!exeDir.empty() && holdsStore(exeDir))
+    return {exeDir, {}, {}};
+  if (holdsStore(userDir))
+    return {userDir, {}, {}};
   for (const fs::path& bundle : bundles) {
-    if (holdsStore(bundle)) return {userDir, bundle, {}};
+    if (holdsStore(bundle))
+      return {userDir, bundle, {}};
   }
   std::string looked;
-  for (const fs::path& bundle : bundles) looked += "\n  " + bundle.string();
-  return {userDir, {},
+  for (const fs::path& bundle : bundles)
+    looked += "\n  " + bundle.string();
+  return {userDir,
+          {},
           "No question bank was found to start from. Looked in:" + looked +
               "\nStart korvat with --data-dir naming a folder that holds the store files."};
 }
@@ -39,7 +44,8 @@ int fillFromBank(const fs::path& bank, const fs::path& dir) {
   fs::create_directories(dir);
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(bank)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_regular_file())
+      files.push_back(entry.path());
   }
   // The plan file marks a filled folder, so it comes last: a start interrupted half-way fills
   // the rest next time.
@@ -50,7 +56,8 @@ int fillFromBank(const fs::path& bank, const fs::path& dir) {
   for (const fs::path& file : files) {
     const fs::path target = dir / file.filename();
     std::error_code ec;
-    if (fs::exists(target, ec)) continue;
+    if (fs::exists(target, ec))
+      continue;
     data::writeFileAtomic(target, data::readFile(file));
     ++copied;
   }

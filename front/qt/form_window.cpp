@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
-
 #include <algorithm>
 
 namespace front {
@@ -34,22 +33,26 @@ public:
     setAutoFillBackground(box);
   }
   void setPicture(const std::string& name) {
-    if (name == picture_) return;
+    if (name == picture_)
+      return;
     picture_ = name;
     update();
   }
   void setWord(const QString& word) {
-    if (word == word_) return;
+    if (word == word_)
+      return;
     word_ = word;
     update();
   }
   void setBorder(bool border) {
-    if (border == border_) return;
+    if (border == border_)
+      return;
     border_ = border;
     update();
   }
   void setClickable(bool clickable) {
-    if (clickable == clickable_) return;
+    if (clickable == clickable_)
+      return;
     clickable_ = clickable;
     if (clickable) {
       setCursor(Qt::PointingHandCursor);
@@ -76,9 +79,11 @@ protected:
 
 private:
   void setHovered(bool hovered) {
-    if (hovered == hovered_) return;
+    if (hovered == hovered_)
+      return;
     hovered_ = hovered;
-    if (clickable_) update();
+    if (clickable_)
+      update();
   }
 
   bool box_;
@@ -120,12 +125,14 @@ bool clickedByRelease(ui::Kind kind) {
   case ui::Kind::Label:
   case ui::Kind::TextBox:
   case ui::Kind::PictureBox:
-  case ui::Kind::Image: return true;
+  case ui::Kind::Image:
+    return true;
   case ui::Kind::Button:
   case ui::Kind::OptionButton:
   case ui::Kind::Shape:
   case ui::Kind::ScrollBar:
-  case ui::Kind::Timer: return false;
+  case ui::Kind::Timer:
+    return false;
   }
   return false;
 }
@@ -168,7 +175,8 @@ QWidget* FormWindow::widgetFor(const std::string& key) const {
 
 std::string FormWindow::focusKey() const {
   const QWidget* focused = focusWidget();
-  if (!focused) return {};
+  if (!focused)
+    return {};
   auto it = owners_.find(focused);
   return it == owners_.end() ? std::string() : it->second;
 }
@@ -233,12 +241,18 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
     widget = option;
     break;
   }
-  case ui::Kind::PictureBox: widget = new PictureWidget(this, true); break;
-  case ui::Kind::Image: widget = new PictureWidget(this, false); break;
-  case ui::Kind::Shape: widget = new ShapeWidget(this); break;
+  case ui::Kind::PictureBox:
+    widget = new PictureWidget(this, true);
+    break;
+  case ui::Kind::Image:
+    widget = new PictureWidget(this, false);
+    break;
+  case ui::Kind::Shape:
+    widget = new ShapeWidget(this);
+    break;
   case ui::Kind::ScrollBar: {
-    auto* bar = new QScrollBar(control.height() >= control.width() ? Qt::Vertical : Qt::Horizontal,
-                               this);
+    auto* bar =
+        new QScrollBar(control.height() >= control.width() ? Qt::Vertical : Qt::Horizontal, this);
     // Change arrives when the thumb is let go, not on every step of a drag.
     bar->setTracking(false);
     bar->setFocusPolicy(Qt::StrongFocus);
@@ -249,14 +263,16 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
     widget = bar;
     break;
   }
-  case ui::Kind::Timer: return nullptr;
+  case ui::Kind::Timer:
+    return nullptr;
   }
   watch(widget, key);
   return widget;
 }
 
 void FormWindow::discard(Item& item) {
-  if (!item.widget) return;
+  if (!item.widget)
+    return;
   QWidget* widget = item.widget.data();
   for (auto it = owners_.begin(); it != owners_.end();) {
     const QObject* owner = it->first;
@@ -278,21 +294,25 @@ void FormWindow::sync(const ui::Form& form) {
   syncing_ = true;
   if (identity_ != &form) {
     // A screen loaded afresh: its widgets start afresh too.
-    for (auto& [key, item] : items_) discard(item);
+    for (auto& [key, item] : items_)
+      discard(item);
     items_.clear();
     identity_ = &form;
   }
   const QString title = displayText(form.caption());
-  if (windowTitle() != title) setWindowTitle(title);
+  if (windowTitle() != title)
+    setWindowTitle(title);
   const QSize size(toPixels(form.width()), toPixels(form.height()));
-  if (minimumSize() != size || maximumSize() != size) setFixedSize(size);
+  if (minimumSize() != size || maximumSize() != size)
+    setFixedSize(size);
 
   // Widgets for the controls the screen has now; created or replaced as needed.
   bool restructured = false;
   std::vector<std::string> order;
   std::map<std::string, const ui::Control*> controls;
   for (const auto& c : form.controls()) {
-    if (c->kind() == ui::Kind::Timer) continue;
+    if (c->kind() == ui::Kind::Timer)
+      continue;
     const std::string key = c->key();
     order.push_back(key);
     controls[key] = c.get();
@@ -319,7 +339,8 @@ void FormWindow::sync(const ui::Form& form) {
       ++it;
     }
   }
-  if (order != order_) restructured = true;
+  if (order != order_)
+    restructured = true;
   order_ = std::move(order);
 
   // A control whose container is a picture box lives inside it, at positions relative to it.
@@ -342,10 +363,12 @@ void FormWindow::sync(const ui::Form& form) {
     const ui::Control& c = *controls[key];
     // The colour of the surface the control lies on: its picture box, or the form.
     ui::Colour surface = ui::kButtonFace;
-    if (items_[key].widget->parentWidget() != this) surface = controls[c.container()]->backColour();
+    if (items_[key].widget->parentWidget() != this)
+      surface = controls[c.container()]->backColour();
     syncControl(items_[key], c, surface);
   }
-  if (restructured) restack();
+  if (restructured)
+    restack();
 
   if (drawing_ != form.drawing()) {
     drawing_ = form.drawing();
@@ -358,12 +381,16 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
   QWidget* w = item.widget;
   const QSignalBlocker block(w);
   const QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height());
-  if (w->geometry() != geometry) w->setGeometry(geometry);
-  if (w->isEnabled() != c.enabled()) w->setEnabled(c.enabled());
+  if (w->geometry() != geometry)
+    w->setGeometry(geometry);
+  if (w->isEnabled() != c.enabled())
+    w->setEnabled(c.enabled());
   const QString tip = displayText(c.toolTip());
-  if (w->toolTip() != tip) w->setToolTip(tip);
+  if (w->toolTip() != tip)
+    w->setToolTip(tip);
 
-  const bool coloursChanged = item.fresh || item.back != c.backColour() || item.fore != c.foreColour();
+  const bool coloursChanged =
+      item.fresh || item.back != c.backColour() || item.fore != c.foreColour();
   item.back = c.backColour();
   item.fore = c.foreColour();
   const QFont font = fontOf(c);
@@ -379,11 +406,15 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
   switch (c.kind()) {
   case ui::Kind::Label: {
     auto* label = static_cast<QLabel*>(w);
-    if (textChanged) label->setText(text);
-    if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    if (textChanged)
+      label->setText(text);
+    if (coloursChanged)
+      setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
     // A label in the colour of its surface looks the same whether it paints its background or
     // not; not painting it keeps what is drawn on the form (the figures) visible around it.
-    label->setAutoFillBackground(c.backColour() != surface);
+    const bool opaque = c.backColour() != surface;
+    if (label->autoFillBackground() != opaque)
+      label->setAutoFillBackground(opaque);
     if (static_cast<bool>(c.onClick) != (label->cursor().shape() == Qt::PointingHandCursor)) {
       if (c.onClick) {
         label->setCursor(Qt::PointingHandCursor);
@@ -409,7 +440,8 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       if (item.selStart != c.selStart()) {
         item.selStart = c.selStart();
         QTextCursor cursor = box->textCursor();
-        cursor.setPosition(std::clamp(c.selStart(), 0, static_cast<int>(box->document()->characterCount()) - 1));
+        cursor.setPosition(
+            std::clamp(c.selStart(), 0, static_cast<int>(box->document()->characterCount()) - 1));
         box->setTextCursor(cursor);
       }
       box->setMouseTracking(static_cast<bool>(c.onMouseMove));
@@ -420,7 +452,8 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       box->setVerticalScrollBarPolicy(roomy ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       // A box of a line or two needs every pixel; a larger one reads better with a margin.
       const qreal margin = roomy ? 4 : 1;
-      if (box->document()->documentMargin() != margin) box->document()->setDocumentMargin(margin);
+      if (box->document()->documentMargin() != margin)
+        box->document()->setDocumentMargin(margin);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       if (textChanged) {
         line->setText(singleLineText(c.caption()));
@@ -435,15 +468,20 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     break;
   case ui::Kind::Button: {
     auto* button = static_cast<QPushButton*>(w);
-    if (textChanged) button->setText(text);
-    if (coloursChanged) setColours(w, QPalette::Button, QPalette::ButtonText, c.backColour(), c.foreColour());
+    if (textChanged)
+      button->setText(text);
+    if (coloursChanged)
+      setColours(w, QPalette::Button, QPalette::ButtonText, c.backColour(), c.foreColour());
     break;
   }
   case ui::Kind::OptionButton: {
     auto* option = static_cast<QRadioButton*>(w);
-    if (textChanged) option->setText(text);
-    if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
-    if (option->isChecked() != (c.value() != 0)) option->setChecked(c.value() != 0);
+    if (textChanged)
+      option->setText(text);
+    if (coloursChanged)
+      setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    if (option->isChecked() != (c.value() != 0))
+      option->setChecked(c.value() != 0);
     break;
   }
   case ui::Kind::PictureBox:
@@ -459,22 +497,29 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     break;
   }
   case ui::Kind::Shape:
-    if (coloursChanged) setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    if (coloursChanged)
+      setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
     break;
   case ui::Kind::ScrollBar: {
     auto* bar = static_cast<QScrollBar*>(w);
     const Qt::Orientation orientation = c.height() >= c.width() ? Qt::Vertical : Qt::Horizontal;
-    if (bar->orientation() != orientation) bar->setOrientation(orientation);
+    if (bar->orientation() != orientation)
+      bar->setOrientation(orientation);
     const int max = std::max(0, c.max());
-    if (bar->maximum() != max || bar->minimum() != 0) bar->setRange(0, max);
-    if (bar->value() != c.value()) bar->setValue(c.value());
+    if (bar->maximum() != max || bar->minimum() != 0)
+      bar->setRange(0, max);
+    if (bar->value() != c.value())
+      bar->setValue(c.value());
     break;
   }
-  case ui::Kind::Timer: break;
+  case ui::Kind::Timer:
+    break;
   }
-  if (c.kind() != ui::Kind::TextBox) w->setMouseTracking(static_cast<bool>(c.onMouseMove));
+  if (c.kind() != ui::Kind::TextBox)
+    w->setMouseTracking(static_cast<bool>(c.onMouseMove));
   // Shown last, so that a control appears with its final text and geometry.
-  if (w->isHidden() == c.visible()) w->setHidden(!c.visible());
+  if (w->isHidden() == c.visible())
+    w->setHidden(!c.visible());
   item.fresh = false;
 }
 
@@ -483,14 +528,16 @@ void FormWindow::restack() {
   // decoration first and the picture buttons on it after).
   for (const std::string& key : order_) {
     const Item& item = items_[key];
-    if (item.widget) item.widget->raise();
+    if (item.widget)
+      item.widget->raise();
   }
 }
 
 void FormWindow::syncFocus(const ui::Form& form) {
   const ui::Control* focus = form.focus();
   const std::string want = focus ? focus->key() : std::string();
-  if (want == focusKey()) return;
+  if (want == focusKey())
+    return;
   syncing_ = true;
   QWidget* widget = widgetFor(want);
   if (widget && widget->isVisibleTo(this) && widget->isEnabled() &&
@@ -505,9 +552,11 @@ void FormWindow::syncFocus(const ui::Form& form) {
 }
 
 void FormWindow::emitEvent(const std::string& key, ControlEvent event, int argument) {
-  if (!sink_ || syncing_) return;
+  if (!sink_ || syncing_)
+    return;
   auto it = items_.find(key);
-  if (it == items_.end()) return;
+  if (it == items_.end())
+    return;
   // Copies: the sink may resync this window, which can discard the item.
   const std::string form = formName_;
   const std::string name = it->second.name;
@@ -517,15 +566,18 @@ void FormWindow::emitEvent(const std::string& key, ControlEvent event, int argum
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   auto owner = owners_.find(watched);
-  if (owner == owners_.end()) return QWidget::eventFilter(watched, event);
+  if (owner == owners_.end())
+    return QWidget::eventFilter(watched, event);
   const std::string key = owner->second;
   auto item = items_.find(key);
-  if (item == items_.end()) return false;
+  if (item == items_.end())
+    return false;
   const ui::Kind kind = item->second.kind;
   switch (event->type()) {
   case QEvent::MouseButtonPress: {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) emitEvent(key, ControlEvent::MouseDown);
+    if (mouse->button() == Qt::LeftButton)
+      emitEvent(key, ControlEvent::MouseDown);
     return inert(kind);
   }
   case QEvent::MouseButtonRelease: {
@@ -537,7 +589,8 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return inert(kind);
   }
-  case QEvent::MouseButtonDblClick: return inert(kind);
+  case QEvent::MouseButtonDblClick:
+    return inert(kind);
   case QEvent::MouseMove:
     emitEvent(key, ControlEvent::MouseMove);
     return inert(kind);
@@ -560,12 +613,14 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  default: return false;
+  default:
+    return false;
   }
 }
 
 void FormWindow::paintEvent(QPaintEvent*) {
-  if (drawing_.empty()) return;
+  if (drawing_.empty())
+    return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(palette().color(QPalette::WindowText), 1.0));
@@ -574,7 +629,9 @@ void FormWindow::paintEvent(QPaintEvent*) {
   auto px = [](int twips) { return static_cast<double>(twips) / kTwipsPerPixel + 0.5; };
   for (const ui::Shape& s : drawing_) {
     switch (s.type) {
-    case ui::Shape::Type::Line: p.drawLine(QPointF(px(s.x1), px(s.y1)), QPointF(px(s.x2), px(s.y2))); break;
+    case ui::Shape::Type::Line:
+      p.drawLine(QPointF(px(s.x1), px(s.y1)), QPointF(px(s.x2), px(s.y2)));
+      break;
     case ui::Shape::Type::Circle: {
       const double r = static_cast<double>(s.x2) / kTwipsPerPixel;
       p.drawEllipse(QPointF(px(s.x1), px(s.y1)), r, r);

@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QRect>
 #include <QString>
-
 #include <string_view>
 
 class QApplication;

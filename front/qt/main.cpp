@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -27,7 +26,8 @@ namespace {
 bool hasDisplay() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return true;
+    if (value && *value)
+      return true;
   }
   return false;
 }
@@ -46,8 +46,7 @@ QIcon programIcon() {
 }
 
 fs::path userDataFolder() {
-  return fs::path(
-      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+  return fs::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 }
 
 void fail(const QString& text) {
@@ -72,7 +71,8 @@ int main(int argc, char** argv) {
                  "results server, scheme and host (overrides results_server in korvat.conf)")
       ->type_name("URL")
       ->check([](const std::string& url) -> std::string {
-        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return {};
+        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+          return {};
         return "the results server must start with http:// or https://";
       });
   cli.set_version_flag("--version", std::string("korvat ") + KORVAT_VERSION);
@@ -105,13 +105,16 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(programIcon());
 
   const fs::path exeDir = QCoreApplication::applicationDirPath().toStdString();
-  std::vector<fs::path> bundles = {exeDir / "bank", exeDir.parent_path() / "share" / "korvat" / "bank"};
+  std::vector<fs::path> bundles = {exeDir / "bank",
+                                   exeDir.parent_path() / "share" / "korvat" / "bank"};
 #ifdef KORVAT_INSTALLED_BANK
   bundles.emplace_back(KORVAT_INSTALLED_BANK);
 #endif
   std::optional<fs::path> option;
-  if (!dataDir.empty()) option = fs::absolute(dataDir);
-  const front::FolderChoice folder = front::chooseAppFolder(option, exeDir, userDataFolder(), bundles);
+  if (!dataDir.empty())
+    option = fs::absolute(dataDir);
+  const front::FolderChoice folder =
+      front::chooseAppFolder(option, exeDir, userDataFolder(), bundles);
   if (!folder.problem.empty()) {
     fail(QString::fromStdString(folder.problem));
     return 1;
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
   session.appDir = folder.dir;
   session.config = app::loadConfig(folder.dir);
   if (!server.empty()) {
-    while (!server.empty() && server.back() == '/') server.pop_back();
+    while (!server.empty() && server.back() == '/')
+      server.pop_back();
     session.config.resultsServer = server;
   }
 
@@ -149,6 +153,7 @@ int main(int argc, char** argv) {
   renderer.setOnEnded([] { QCoreApplication::exit(0); });
 
   renderer.dispatch([&] { app::startProgram(app); });
-  if (app.ended()) return 0;
+  if (app.ended())
+    return 0;
   return QApplication::exec();
 }

@@ -5,7 +5,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,13 +20,17 @@ struct IconStyle {
 };
 
 constexpr std::array<std::string_view, 6> kNames = {"welcome", "order", "promo",
-                                                     "compare", "exit",  "back"};
+                                                    "compare", "exit",  "back"};
 
 IconStyle iconStyle(std::string_view name) {
-  if (name == "order") return {name, QColor(0x2e, 0x8b, 0x57), "Order"};
-  if (name == "promo") return {name, QColor(0xd3, 0x7a, 0x1f), "More"};
-  if (name == "compare") return {name, QColor(0x2f, 0x6f, 0xb2), "Compare"};
-  if (name == "exit") return {name, QColor(0xb8, 0x3a, 0x2e), "Exit"};
+  if (name == "order")
+    return {name, QColor(0x2e, 0x8b, 0x57), "Order"};
+  if (name == "promo")
+    return {name, QColor(0xd3, 0x7a, 0x1f), "More"};
+  if (name == "compare")
+    return {name, QColor(0x2f, 0x6f, 0xb2), "Compare"};
+  if (name == "exit")
+    return {name, QColor(0xb8, 0x3a, 0x2e), "Exit"};
   return {name, QColor(0x52, 0x63, 0x74), "Back"};
 }
 
@@ -175,11 +178,16 @@ void drawIcon(QPainter& p, const QRectF& area, const IconStyle& style, bool hove
   }
   QPen pen(Qt::white, std::max(1.5, glyph.width() * 0.085), Qt::SolidLine, Qt::RoundCap,
            Qt::RoundJoin);
-  if (style.name == "order") glyphCart(p, glyph, pen);
-  if (style.name == "promo") glyphStar(p, glyph, pen);
-  if (style.name == "compare") glyphBars(p, glyph, pen);
-  if (style.name == "exit") glyphDoor(p, glyph, pen);
-  if (style.name == "back") glyphBack(p, glyph, pen);
+  if (style.name == "order")
+    glyphCart(p, glyph, pen);
+  if (style.name == "promo")
+    glyphStar(p, glyph, pen);
+  if (style.name == "compare")
+    glyphBars(p, glyph, pen);
+  if (style.name == "exit")
+    glyphDoor(p, glyph, pen);
+  if (style.name == "back")
+    glyphBack(p, glyph, pen);
   p.setFont(fittedFont(word, text.height() * 0.9, text.width()));
   p.setPen(Qt::white);
   p.drawText(text, Qt::AlignCenter, word);
@@ -206,13 +214,11 @@ void drawWelcome(QPainter& p, const QRectF& area, bool hovered) {
     page.cubicTo(at(book, 0.5 + sign * 0.16, -0.02), at(book, 0.5 + sign * 0.34, -0.02),
                  at(book, 0.5 + sign * 0.5, 0.06));
     page.lineTo(at(book, 0.5 + sign * 0.5, 0.92));
-    page.cubicTo(at(book, 0.5 + sign * 0.34, 0.84), at(book, 0.5 + sign * 0.16, 0.84),
-                 spineBottom);
+    page.cubicTo(at(book, 0.5 + sign * 0.34, 0.84), at(book, 0.5 + sign * 0.16, 0.84), spineBottom);
     p.drawPath(page);
     // Lines of text on the page.
     p.save();
-    p.setPen(QPen(QColor(0x9a, 0xaf, 0xc7), std::max(1.0, w * 0.014), Qt::SolidLine,
-                  Qt::RoundCap));
+    p.setPen(QPen(QColor(0x9a, 0xaf, 0xc7), std::max(1.0, w * 0.014), Qt::SolidLine, Qt::RoundCap));
     for (int line = 0; line < 5; ++line) {
       const qreal y = 0.26 + line * 0.13;
       const qreal from = 0.5 + sign * 0.09;
@@ -263,11 +269,13 @@ bool knownPicture(std::string_view name) {
 
 void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, bool enabled,
                  bool hovered, const QString& word) {
-  if (area.width() < 2 || area.height() < 2 || name.empty()) return;
+  if (area.width() < 2 || area.height() < 2 || name.empty())
+    return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  if (!enabled) painter.setOpacity(0.45);
+  if (!enabled)
+    painter.setOpacity(0.45);
   if (name == "welcome") {
     drawWelcome(painter, area, hovered && enabled);
   } else if (knownPicture(name)) {

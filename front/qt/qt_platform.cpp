@@ -13,7 +13,6 @@
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -45,14 +44,23 @@ QByteArray webAddress(const std::string& address) {
 
 ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
   QMessageBox dialog(renderer_ ? renderer_->activeWindow() : nullptr);
-  dialog.setWindowTitle(displayText(box.title.empty() ? std::string(ui::kDefaultTitle) : box.title));
+  dialog.setWindowTitle(
+      displayText(box.title.empty() ? std::string(ui::kDefaultTitle) : box.title));
   dialog.setTextFormat(Qt::PlainText);
   dialog.setText(displayText(box.text));
   switch (box.icon) {
-  case ui::Icon::None: dialog.setIcon(QMessageBox::NoIcon); break;
-  case ui::Icon::Question: dialog.setIcon(QMessageBox::Question); break;
-  case ui::Icon::Exclamation: dialog.setIcon(QMessageBox::Warning); break;
-  case ui::Icon::Information: dialog.setIcon(QMessageBox::Information); break;
+  case ui::Icon::None:
+    dialog.setIcon(QMessageBox::NoIcon);
+    break;
+  case ui::Icon::Question:
+    dialog.setIcon(QMessageBox::Question);
+    break;
+  case ui::Icon::Exclamation:
+    dialog.setIcon(QMessageBox::Warning);
+    break;
+  case ui::Icon::Information:
+    dialog.setIcon(QMessageBox::Information);
+    break;
   }
   switch (box.buttons) {
   case ui::Buttons::OK:
@@ -69,12 +77,16 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
   }
   // The candidate reads and answers with the ordinary pointer.
   const bool wasBusy = busy_;
-  if (wasBusy) setBusy(false);
+  if (wasBusy)
+    setBusy(false);
   const int result = dialog.exec();
-  if (wasBusy) setBusy(true);
+  if (wasBusy)
+    setBusy(true);
   switch (box.buttons) {
-  case ui::Buttons::OK: return ui::Answer::OK;
-  case ui::Buttons::YesNo: return result == QMessageBox::Yes ? ui::Answer::Yes : ui::Answer::No;
+  case ui::Buttons::OK:
+    return ui::Answer::OK;
+  case ui::Buttons::YesNo:
+    return result == QMessageBox::Yes ? ui::Answer::Yes : ui::Answer::No;
   }
   return ui::Answer::OK;
 }
@@ -85,8 +97,8 @@ int QtPlatform::textHeight(std::string_view text, int width, const ui::Control& 
   int pixels = metrics.height();
   if (!shown.isEmpty()) {
     const QRect room(0, 0, std::max(1, toPixels(width)), 1 << 20);
-    pixels = metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown)
-                 .height();
+    pixels =
+        metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown).height();
   }
   return pixels * kTwipsPerPixel;
 }
@@ -131,7 +143,8 @@ void QtPlatform::openAddress(const std::string& address) {
 }
 
 void QtPlatform::setBusy(bool busy) {
-  if (busy == busy_ || !qApp) return;
+  if (busy == busy_ || !qApp)
+    return;
   busy_ = busy;
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,7 +6,6 @@
 #include "ui/platform.h"
 
 #include <QByteArray>
-
 #include <string>
 
 namespace front {

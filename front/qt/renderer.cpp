@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-
 #include <set>
 
 namespace front {
@@ -21,7 +20,8 @@ Renderer::Renderer(ui::Application& app, int tickMilliseconds) : app_(app) {
 
 Renderer::~Renderer() {
   tick_.stop();
-  for (auto& [name, window] : windows_) delete window;
+  for (auto& [name, window] : windows_)
+    delete window;
 }
 
 FormWindow* Renderer::window(std::string_view form) const {
@@ -33,18 +33,21 @@ QWidget* Renderer::activeWindow() const {
   if (!app_.ended()) {
     if (ui::Form* active = app_.activeScreen()) {
       FormWindow* w = window(active->name());
-      if (w && w->isVisible()) return w;
+      if (w && w->isVisible())
+        return w;
     }
   }
   for (const auto& [name, w] : windows_) {
-    if (w->isVisible()) return w;
+    if (w->isVisible())
+      return w;
   }
   return nullptr;
 }
 
 bool Renderer::anyScreenOnView() const {
   for (const ui::Form* form : app_.screens()) {
-    if (form->loaded() && form->visible()) return true;
+    if (form->loaded() && form->visible())
+      return true;
   }
   return false;
 }
@@ -75,21 +78,26 @@ bool Renderer::dispatch(const std::function<void()>& handler) {
   --depth_;
   syncAll();
   // A candidate who closed the last window through its frame has left: nothing is saved.
-  if (!app_.ended() && depth_ == 0 && !anyScreenOnView()) endNow();
-  if (app_.ended()) finish();
+  if (!app_.ended() && depth_ == 0 && !anyScreenOnView())
+    endNow();
+  if (app_.ended())
+    finish();
   return !app_.ended();
 }
 
 void Renderer::syncAll() {
-  if (syncing_) return;
+  if (syncing_)
+    return;
   syncing_ = true;
   std::set<std::string, std::less<>> onView;
   if (!app_.ended()) {
     for (ui::Form* form : app_.screens()) {
-      if (!form->loaded() || !form->visible()) continue;
+      if (!form->loaded() || !form->visible())
+        continue;
       onView.insert(form->name());
       FormWindow*& w = windows_[form->name()];
-      if (!w) w = new FormWindow(form->name(), this);
+      if (!w)
+        w = new FormWindow(form->name(), this);
       w->sync(*form);
       if (w->isHidden()) {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -123,7 +131,8 @@ void Renderer::syncAll() {
     lastActive_ = active;
     if (FormWindow* w = active ? window(active->name()) : nullptr) {
       // The offscreen platform has no stacking to change.
-      if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+      if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        w->raise();
       w->activateWindow();
     }
   }
@@ -133,15 +142,19 @@ void Renderer::syncAll() {
 void Renderer::controlEvent(const std::string& form, const std::string& control, int index,
                             ControlEvent event, int argument) {
   auto find = [&]() -> ui::Control* {
-    if (app_.ended()) return nullptr;
+    if (app_.ended())
+      return nullptr;
     ui::Form* f = app_.existing(form);
-    if (!f || !f->loaded() || !f->visible()) return nullptr;
+    if (!f || !f->loaded() || !f->visible())
+      return nullptr;
     ui::Control* c = f->find(control, index);
-    if (!c || !c->visible() || !c->enabled()) return nullptr;
+    if (!c || !c->visible() || !c->enabled())
+      return nullptr;
     return c;
   };
   ui::Control* target = find();
-  if (!target) return;
+  if (!target)
+    return;
   // Pointer moves and presses without a handler change nothing; they need no resync.
   if ((event == ControlEvent::MouseMove && !target->onMouseMove) ||
       (event == ControlEvent::MouseDown && !target->onMouseDown) ||
@@ -151,7 +164,8 @@ void Renderer::controlEvent(const std::string& form, const std::string& control,
   }
   dispatch([&] {
     ui::Control* c = find();
-    if (!c) return;
+    if (!c)
+      return;
     switch (event) {
     case ControlEvent::Click:
       if (c->kind() == ui::Kind::OptionButton) {
@@ -162,37 +176,47 @@ void Renderer::controlEvent(const std::string& form, const std::string& control,
         handler();
       }
       return;
-    case ControlEvent::GotFocus: c->setFocus(); return;
+    case ControlEvent::GotFocus:
+      c->setFocus();
+      return;
     case ControlEvent::MouseMove: {
       const auto handler = c->onMouseMove;
-      if (handler) handler();
+      if (handler)
+        handler();
       return;
     }
     case ControlEvent::MouseDown: {
       const auto handler = c->onMouseDown;
-      if (handler) handler();
+      if (handler)
+        handler();
       return;
     }
     case ControlEvent::KeyPress: {
       const auto handler = c->onKeyPress;
-      if (handler) handler(static_cast<char>(argument));
+      if (handler)
+        handler(static_cast<char>(argument));
       return;
     }
-    case ControlEvent::Scroll: c->setValue(argument); return;
+    case ControlEvent::Scroll:
+      c->setValue(argument);
+      return;
     }
   });
 }
 
 void Renderer::closeRequested(const std::string& form) {
   dispatch([&] {
-    if (app_.ended()) return;
+    if (app_.ended())
+      return;
     ui::Form* f = app_.existing(form);
-    if (f && f->loaded() && f->visible()) f->closeRequested();
+    if (f && f->loaded() && f->visible())
+      f->closeRequested();
   });
 }
 
 void Renderer::finish() {
-  if (finished_) return;
+  if (finished_)
+    return;
   finished_ = true;
   tick_.stop();
   for (auto& [name, w] : windows_) {
@@ -200,7 +224,8 @@ void Renderer::finish() {
     w->deleteLater();
   }
   windows_.clear();
-  if (onEnded_) onEnded_();
+  if (onEnded_)
+    onEnded_();
 }
 
 } // namespace front

@@ -7,7 +7,6 @@
 #include "ui/application.h"
 
 #include <QTimer>
-
 #include <functional>
 #include <map>
 #include <string>

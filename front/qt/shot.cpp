@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -16,12 +15,15 @@ namespace {
 // The driver runs without a display: a Qt application on the offscreen platform is made on
 // the first shot and lives as long as the process.
 bool ensureApplication(std::string* error) {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return true;
   if (QCoreApplication::instance()) {
-    if (error) *error = "the process runs a Qt application without widgets";
+    if (error)
+      *error = "the process runs a Qt application without widgets";
     return false;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "korvat-drive";
   static char* argv[] = {name, nullptr};
@@ -38,10 +40,12 @@ namespace drive {
 bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
                 std::string* error) {
   if (!(scale >= 0.25 && scale <= 8)) {
-    if (error) *error = "the scale must be between 0.25 and 8";
+    if (error)
+      *error = "the scale must be between 0.25 and 8";
     return false;
   }
-  if (!front::ensureApplication(error)) return false;
+  if (!front::ensureApplication(error))
+    return false;
   front::FormWindow window(form.name(), nullptr);
   window.setAttribute(Qt::WA_DontShowOnScreen);
   window.sync(form);
@@ -63,7 +67,8 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   image.setDevicePixelRatio(1);
   window.hide();
   if (!image.save(QString::fromStdString(png.string()), "PNG")) {
-    if (error) *error = "cannot write " + png.string();
+    if (error)
+      *error = "cannot write " + png.string();
     return false;
   }
   return true;

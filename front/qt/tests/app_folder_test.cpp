@@ -1,8 +1,7 @@
-#include "front/qt/app_folder.h"
-#include "tests/support/scenario.h"
-
 #include "data/files.h"
 #include "data/table.h"
+#include "front/qt/app_folder.h"
+#include "tests/support/scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@ TEST(AppFolder, ChoiceFollowsTheOptionTheProgramFolderAndTheUserFolder) {
   struct Case {
     const char* name;
     bool option, exeStore, userStore, secondBundleStore;
-    const char* expectedDir; // "option", "exe", "user"
+    const char* expectedDir;  // "option", "exe", "user"
     const char* expectedFill; // "", "bundle2"
     bool problem;
   };
@@ -42,13 +41,16 @@ TEST(AppFolder, ChoiceFollowsTheOptionTheProgramFolderAndTheUserFolder) {
     fs::create_directories(option);
     fs::create_directories(exe);
     fs::create_directories(bundle1);
-    if (c.exeStore) makeStore(exe);
-    if (c.userStore) makeStore(user);
-    if (c.secondBundleStore) makeStore(bundle2);
+    if (c.exeStore)
+      makeStore(exe);
+    if (c.userStore)
+      makeStore(user);
+    if (c.secondBundleStore)
+      makeStore(bundle2);
     const auto choice = front::chooseAppFolder(
         c.option ? std::optional<fs::path>(option) : std::nullopt, exe, user, {bundle1, bundle2});
     const fs::path expectedDir = std::string(c.expectedDir) == "option" ? option
-                                 : std::string(c.expectedDir) == "exe" ? exe
+                                 : std::string(c.expectedDir) == "exe"  ? exe
                                                                         : user;
     EXPECT_EQ(choice.dir, expectedDir);
     EXPECT_EQ(choice.fillFrom, std::string(c.expectedFill).empty() ? fs::path() : bundle2);

@@ -18,16 +18,16 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
 using data::FileId;
 
 void ensureApplication() {
-  if (qApp) return;
+  if (qApp)
+    return;
   static int argc = 1;
   static char name[] = "qt_tests";
   static char* argv[] = {name, nullptr};
@@ -39,7 +39,8 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
+    if (clock.elapsed() > milliseconds)
+      return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QTest::qWait(10);
   }
@@ -57,8 +58,8 @@ public:
     box.setBorder(1);
     const char* captions[] = {"&Alpha", "Beta", "Gamma"};
     for (int i = 0; i < 3; ++i) {
-      auto& option = add("Option", ui::Kind::OptionButton, 150, 150 + i * 450, 1500, 300,
-                         captions[i], i);
+      auto& option =
+          add("Option", ui::Kind::OptionButton, 150, 150 + i * 450, 1500, 300, captions[i], i);
       option.setContainer("Picture1");
       option.onClick = [this, i] { ++clicks[i]; };
     }
@@ -232,7 +233,8 @@ TEST_F(QtFront, SectionTimerTicksAndWindowsFollowWhileAMessageBoxIsOpen) {
   std::function<void()> answerLater = [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || probe.ticks < ticksWhenSeen + 3) {
-      if (box && ticksWhenSeen == 0) ticksWhenSeen = probe.ticks;
+      if (box && ticksWhenSeen == 0)
+        ticksWhenSeen = probe.ticks;
       QTimer::singleShot(50, answerLater);
       return;
     }
