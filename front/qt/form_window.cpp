@@ -1,7 +1,7 @@
 #include "front/qt/form_window.h"
 
+#include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
-#include "front/qt/pictures.h"
 #include "ui/platform.h"
 
 #include <QAbstractButton>
@@ -19,105 +19,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <algorithm>
 
 namespace front {
 
 namespace {
-
-// An Image control, or a picture box with an optional picture and border.
-class PictureWidget : public QWidget {
-public:
-  explicit PictureWidget(QWidget* parent, bool box) : QWidget(parent), box_(box) {
-    setAutoFillBackground(box);
-  }
-  void setPicture(const std::string& name) {
-    if (name == picture_)
-      return;
-    picture_ = name;
-    update();
-  }
-  void setWord(const QString& word) {
-    if (word == word_)
-      return;
-    word_ = word;
-    update();
-  }
-  void setBorder(bool border) {
-    if (border == border_)
-      return;
-    border_ = border;
-    update();
-  }
-  void setClickable(bool clickable) {
-    if (clickable == clickable_)
-      return;
-    clickable_ = clickable;
-    if (clickable) {
-      setCursor(Qt::PointingHandCursor);
-    } else {
-      unsetCursor();
-    }
-    update();
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    if (!picture_.empty()) {
-      drawPicture(p, QRectF(rect()), picture_, isEnabled(), clickable_ && hovered_, word_);
-    }
-    if (box_ && border_) {
-      p.setPen(palette().color(QPalette::Dark));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-  }
-  void enterEvent(QEnterEvent*) override { setHovered(true); }
-  void leaveEvent(QEvent*) override { setHovered(false); }
-
-private:
-  void setHovered(bool hovered) {
-    if (hovered == hovered_)
-      return;
-    hovered_ = hovered;
-    if (clickable_)
-      update();
-  }
-
-  bool box_;
-  std::string picture_;
-  QString word_;
-  bool border_ = false;
-  bool clickable_ = false;
-  bool hovered_ = false;
-};
-
-// A Shape control: a rectangle outline in the fore colour; clicks pass through it.
-class ShapeWidget : public QWidget {
-public:
-  explicit ShapeWidget(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
-};
-
-// An option button answers a click anywhere in its rectangle, not only on its oval and text.
-class OptionWidget : public QRadioButton {
-public:
-  using QRadioButton::QRadioButton;
-
-protected:
-  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
 
 // Controls whose widget raises no click of its own: a click is a press and a release inside.
 bool clickedByRelease(ui::Kind kind) {
@@ -344,18 +251,41 @@ void FormWindow::sync(const ui::Form& form) {
   order_ = std::move(order);
 
   // A control whose container is a picture box lives inside it, at positions relative to it.
-  for (const std::string& key : order_) {
-    Item& item = items_[key];
-    const ui::Control& c = *controls[key];
-    QWidget* parent = this;
-    if (!c.container().empty() && c.container() != c.name()) {
-      auto box = items_.find(c.container());
-      if (box != items_.end() && box->second.kind == ui::Kind::PictureBox && box->second.widget) {
-        parent = box->second.widget;
-      }
+  // A container that lies (through its own containers) inside the control is ignored.
+  auto insideOf = [&](const ui::Control& c) -> QWidget* {
+    if (c.container().empty())
+      return this;
+    auto box = items_.find(c.container());
+    if (box == items_.end() || box->second.kind != ui::Kind::PictureBox || !box->second.widget) {
+      return this;
     }
-    if (item.widget->parentWidget() != parent) {
-      item.widget->setParent(parent);
+    std::string up = c.container();
+    for (std::size_t depth = 0; !up.empty(); ++depth) {
+      auto it = controls.find(up);
+      if (up == c.key() || depth > controls.size())
+        return this;
+      if (it == controls.end())
+        break;
+      up = it->second->container();
+    }
+    return box->second.widget;
+  };
+  std::map<std::string, QWidget*> parents;
+  for (const std::string& key : order_)
+    parents[key] = insideOf(*controls[key]);
+  // Widgets that move come out to the window first, so that no step nests a widget in its
+  // own child.
+  for (const std::string& key : order_) {
+    QWidget* w = items_[key].widget;
+    if (w->parentWidget() != parents[key] && w->parentWidget() != this) {
+      w->setParent(this);
+      restructured = true;
+    }
+  }
+  for (const std::string& key : order_) {
+    QWidget* w = items_[key].widget;
+    if (w->parentWidget() != parents[key]) {
+      w->setParent(parents[key]);
       restructured = true;
     }
   }

@@ -3,6 +3,7 @@
 //
 // look.h        twips to pixels, colours, fonts and texts as Qt shows them
 // pictures.h    the pictures of Image controls, drawn in code
+// control_widgets.h  widgets for pictures, shapes and option buttons
 // form_window.h one top-level window per screen, its widgets synced from the model
 // renderer.h    every window of the program, the one-second tick, the event dispatch
 // qt_platform.h the ui::Platform on a desktop (message boxes, text measurement, clock)

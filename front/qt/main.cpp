@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
 
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  // The screens decide when the program ends, also when a message box was its only window.
+  QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationDisplayName("KORVAT Diagnostic");
   QGuiApplication::setDesktopFileName("korvat");
   front::applyLook(application);

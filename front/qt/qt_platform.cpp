@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -43,7 +44,8 @@ QByteArray webAddress(const std::string& address) {
 }
 
 ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
-  QMessageBox dialog(renderer_ ? renderer_->activeWindow() : nullptr);
+  const QPointer<QWidget> parent = renderer_ ? renderer_->activeWindow() : nullptr;
+  QMessageBox dialog(parent);
   dialog.setWindowTitle(
       displayText(box.title.empty() ? std::string(ui::kDefaultTitle) : box.title));
   dialog.setTextFormat(Qt::PlainText);

@@ -100,11 +100,15 @@ void Renderer::syncAll() {
         w = new FormWindow(form->name(), this);
       w->sync(*form);
       if (w->isHidden()) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) {
-          const QRect area = screen->availableGeometry();
-          w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+        // The next screen opens where the candidate left the last one, else mid-screen.
+        QPoint centre = lastCentre_;
+        if (centre.isNull()) {
+          if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            centre = screen->availableGeometry().center();
+          }
         }
+        const QSize frame = w->size() + lastFrameMargins_;
+        w->move(centre - QPoint(frame.width() / 2, frame.height() / 2));
         w->show();
       }
       w->syncFocus(*form);
@@ -116,6 +120,10 @@ void Renderer::syncAll() {
       continue;
     }
     FormWindow* w = it->second;
+    if (w->isVisible()) {
+      lastCentre_ = w->frameGeometry().center();
+      lastFrameMargins_ = w->frameGeometry().size() - w->size();
+    }
     w->hide();
     const ui::Form* form = app_.ended() ? nullptr : app_.existing(it->first);
     if (!form || !form->loaded()) {
@@ -141,6 +149,9 @@ void Renderer::syncAll() {
 
 void Renderer::controlEvent(const std::string& form, const std::string& control, int index,
                             ControlEvent event, int argument) {
+  // What showing and hiding windows makes Qt report is no act of the candidate.
+  if (syncing_)
+    return;
   auto find = [&]() -> ui::Control* {
     if (app_.ended())
       return nullptr;
@@ -205,6 +216,8 @@ void Renderer::controlEvent(const std::string& form, const std::string& control,
 }
 
 void Renderer::closeRequested(const std::string& form) {
+  if (syncing_)
+    return;
   dispatch([&] {
     if (app_.ended())
       return;

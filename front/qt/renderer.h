@@ -6,6 +6,8 @@
 #include "front/qt/form_window.h"
 #include "ui/application.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -53,6 +55,8 @@ private:
   std::map<std::string, FormWindow*, std::less<>> windows_;
   std::function<void()> onEnded_;
   const void* lastActive_ = nullptr;
+  QPoint lastCentre_;
+  QSize lastFrameMargins_{0, 0};
   int depth_ = 0;
   bool syncing_ = false;
   bool finished_ = false;

@@ -288,14 +288,30 @@ TEST_F(QtFront, AutoSizedLabelsFitTheirWholeTextInTheRealFont) {
   EXPECT_GT(probe("lblCount").height(), 0);
 }
 
-TEST_F(QtFront, ShotIsTheWindowAtTheScaleAsked) {
+TEST_F(QtFront, ShotIsTheWindowAtTheScaleAskedWithTheDrawingVisibleAroundLabels) {
   Probe& probe = showProbe();
+  // A figure line across a label in the form's colour, as the geometry figures lie beside
+  // the question text, and one across an opaque label.
+  renderer->dispatch([&] {
+    probe.add("lblPlain", ui::Kind::Label, 300, 3600, 1500, 300, "");
+    probe.add("lblYellow", ui::Kind::Label, 3000, 3600, 1500, 300, "")
+        .setBackColour(ui::kLightYellow);
+    probe.line(0, 3750, 7500, 3750);
+  });
   support::TempDir dir;
   const auto png = dir.path() / "probe.png";
   std::string error;
-  ASSERT_TRUE(drive::renderShot(probe, png, 1.5, &error)) << error;
+  ASSERT_TRUE(drive::renderShot(probe, png, 2, &error)) << error;
   const QImage image(QString::fromStdString(png.string()));
-  EXPECT_EQ(image.size(), QSize(500 * 3 / 2, 300 * 3 / 2));
+  EXPECT_EQ(image.size(), QSize(500 * 2, 300 * 2));
+  auto darkAt = [&](int xTwips) {
+    return qGray(image.pixel(xTwips * 2 / 15, 3750 * 2 / 15 + 1)) < 128;
+  };
+  EXPECT_TRUE(darkAt(150));   // bare form
+  EXPECT_TRUE(darkAt(1000));  // through the label in the form's colour
+  EXPECT_FALSE(darkAt(3700)); // under the yellow label
+  ASSERT_TRUE(drive::renderShot(probe, png, 1.5, &error)) << error;
+  EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(750, 450));
   EXPECT_FALSE(drive::renderShot(probe, dir.path() / "no" / "such" / "folder.png", 1, &error));
 }
 

@@ -1,0 +1,566 @@
+#include "bank/simulate.h"
+
+#include "bank/checks.h"
+#include "bank/keys.h"
+#include "bank/source_io.h"
+#include "drive/driver.h"
+#include "ui/platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+
+namespace bank {
+
+namespace fs = std::filesystem;
+using data::FileId;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kExhausted = "Please Update Your Question Bank";
+/// More questions than any plan holds: a section that asks more is not ending.
+constexpr int kMaxQuestions = 200;
+
+/// A folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "korvat-bank-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+void copyFolder(const fs::path& from, const fs::path& to) {
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), to / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  }
+}
+
+/// One question as the candidate met it.
+struct Asked {
+  int test = 0;
+  bool verbal = false;
+  int q_no = 0;
+  char type = '?';
+  std::string id;
+  int asked = 0; ///< req_level
+  int found = 0; ///< q_level (the level of the question taken)
+  bool right = false;
+};
+
+struct TestResult {
+  int test = 0;
+  int marks[2] = {-1, -1}; ///< quantitative, verbal
+  std::string scaled = "-";
+  std::vector<std::string> exhausted; ///< where the bank ran out
+};
+
+struct Run {
+  Candidate candidate;
+  std::vector<TestResult> tests;
+  std::vector<Asked> asked;
+  std::string failure;
+};
+
+/// The program on an application folder, driven one command at a time.
+class Sitting {
+public:
+  explicit Sitting(fs::path dir) : dir_(std::move(dir)) {}
+
+  void start() {
+    driver_ = std::make_unique<drive::Driver>(dir_, out_);
+    run("start");
+  }
+
+  /// Runs one driver command; throws when the driver cannot go on.
+  void run(const std::string& line) {
+    out_.str("");
+    out_.clear();
+    const bool ok = driver_->run(line);
+    std::istringstream lines(out_.str());
+    std::string text;
+    while (std::getline(lines, text)) {
+      Json j = Json::parse(text, nullptr, false);
+      if (j.is_object() && j.value("event", "") == "msgbox")
+        messages_.push_back(j.value("text", ""));
+      if (j.is_object() && j.value("event", "") == "error")
+        throw std::runtime_error("the driver stopped at '" + line + "': " + j.value("message", ""));
+    }
+    if (!ok)
+      throw std::runtime_error("the driver stopped at '" + line + "'");
+  }
+
+  Json dump(const std::string& form) const { return driver_->dump(form); }
+  bool onView(const std::string& form) const {
+    Json j = dump(form);
+    return j.value("loaded", false) && j.value("visible", false);
+  }
+  bool ended() const { return driver_->ended(); }
+  /// The message boxes shown since the last call.
+  std::vector<std::string> takeMessages() { return std::exchange(messages_, {}); }
+
+  data::Table working(FileId id) const { return data::loadTable(dir_, id); }
+
+private:
+  fs::path dir_;
+  std::ostringstream out_;
+  std::unique_ptr<drive::Driver> driver_;
+  std::vector<std::string> messages_;
+};
+
+std::string shown(const Json& dump, const std::string& control) {
+  const Json& c = dump["controls"][control];
+  if (c.contains("caption"))
+    return c["caption"].get<std::string>();
+  return c.value("text", "");
+}
+
+int field(const Json& dump, const char* name) {
+  return std::atoi(dump["fields"].value(name, "0").c_str());
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+/// The bank record of the question on screen: its right option and level, 0 when unknown.
+struct OnScreen {
+  int correct = 0;
+  int level = 0;
+};
+
+OnScreen quantQuestion(const Sitting& s, const Json& d) {
+  const std::string type = d["fields"].value("q_type", "");
+  if (type == "P") {
+    data::Table bank = s.working(FileId::qpsd);
+    const int cur = field(d, "ps_cur");
+    if (cur >= 1 && cur < bank.next())
+      return {bank[cur].i16(9), bank[cur].i16(8)};
+  } else if (type == "D") {
+    data::Table bank = s.working(FileId::qdsmd);
+    const int cur = field(d, "ds_cur");
+    if (cur >= 1 && cur < bank.next())
+      return {bank[cur].i16(5), bank[cur].i16(4)};
+  }
+  return {};
+}
+
+/// Finds a Verbal question by what the screen shows: the question text (which a Critical
+/// Reasoning question extends by its statements) and the five answer texts.
+OnScreen verbalQuestion(const Sitting& s, const Json& d) {
+  const std::string type = d["fields"].value("q_type", "");
+  const std::string question = shown(d, "RTFQ_DESC");
+  std::vector<std::string> options;
+  for (int i = 1; i <= 5; ++i)
+    options.push_back(shown(d, "txtoption" + std::to_string(i)));
+  auto utf8 = [](const data::Record& r, int f) { return ui::cp1252ToUtf8(r.text(f)); };
+
+  if (type == "C") {
+    const std::string id = d["fields"].value("q_id", "");
+    data::Table vcmd = s.working(FileId::vcmd);
+    data::Table cdd = s.working(FileId::cdd);
+    for (const data::Record& q : vcmd.records()) {
+      if (ui::cp1252ToUtf8(q.text(1)) != id)
+        continue;
+      int level = 0;
+      for (const data::Record& p : cdd.records()) {
+        if (p.i32(kPassageNumberField) == q.i32(kQuestionPassageField))
+          level = p.i16(kPassageLevelField);
+      }
+      return {q.i16(9), level};
+    }
+    return {};
+  }
+  const bool sentence = type == "S";
+  data::Table bank = s.working(sentence ? FileId::vsmd : FileId::vrmd);
+  const std::vector<int> optionFields =
+      sentence ? std::vector<int>{3, 5, 6, 7, 8} : std::vector<int>{3, 4, 5, 6, 7};
+  for (const data::Record& r : bank.records()) {
+    if (r.truth(11))
+      continue;
+    const bool textMatches = sentence ? utf8(r, 2) == question : startsWith(question, utf8(r, 2));
+    bool optionsMatch = textMatches;
+    for (int i = 0; i < 5 && optionsMatch; ++i)
+      optionsMatch = utf8(r, optionFields[static_cast<std::size_t>(i)]) ==
+                     options[static_cast<std::size_t>(i)];
+    if (optionsMatch)
+      return {r.i16(sentence ? 10 : 9), r.i16(sentence ? 9 : 8)};
+  }
+  return {};
+}
+
+class Candidates {
+public:
+  Candidates(const SimulationOptions& options, int tests) : options_(options), tests_(tests) {}
+
+  Run sit(const Candidate& candidate, const fs::path& dir, unsigned seed) {
+    Run run{candidate, {}, {}, {}};
+    random_.seed(seed);
+    Sitting s(dir);
+    try {
+      s.start();
+      for (int t = 0; t < tests_; ++t) {
+        if (!toDirections(s))
+          break;
+        TestResult result;
+        sitSection(s, "frm_quant", false, run, result);
+        sitSection(s, "frm_verbal", true, run, result);
+        readResult(s, result);
+        for (Asked& a : run.asked) {
+          if (a.test == 0)
+            a.test = result.test;
+        }
+        run.tests.push_back(result);
+      }
+    } catch (const std::exception& e) {
+      run.failure = e.what();
+    }
+    return run;
+  }
+
+private:
+  double uniform() { return static_cast<double>(random_()) / 4294967296.0; }
+
+  /// Brings the program to the directions of the next test; false when the series is over.
+  bool toDirections(Sitting& s) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (s.onView("frm_Welcome")) {
+        s.run("click frm_Welcome Image1");
+      } else if (s.onView("frm_summary")) {
+        const Json command = s.dump("frm_summary")["controls"]["Command1"];
+        if (command.value("caption", "") == "Test Over")
+          return false;
+        if (!command.value("enabled", false)) {
+          // The start button works once per run of the program: leave (which commits the
+          // working files to the store) and start again.
+          s.run("answer Yes");
+          s.run("click frm_summary Image4");
+          s.start();
+          continue;
+        }
+        s.run("click frm_summary Command1");
+      }
+      if (!s.onView("frmDirections"))
+        throw std::runtime_error("the general directions did not come up for the next test");
+      s.run("click frmDirections Label5");
+      return true;
+    }
+    throw std::runtime_error("the next test could not be started from the summary");
+  }
+
+  void sitSection(Sitting& s, const std::string& form, bool verbal, Run& run, TestResult& result) {
+    const char* name = verbal ? "verbal" : "quantitative";
+    if (s.onView(form)) {
+      s.run("click " + form + " CMD_PROCEED");
+      for (int guard = 0; guard < kMaxQuestions && s.onView(form); ++guard)
+        answer(s, form, verbal, run);
+    }
+    for (const std::string& text : s.takeMessages()) {
+      if (text == kExhausted) {
+        int answered = 0;
+        for (const Asked& a : run.asked)
+          answered += a.test == 0 && a.verbal == verbal ? 1 : 0;
+        result.exhausted.push_back(std::string(name) + " after " + std::to_string(answered) +
+                                   " answers");
+      }
+    }
+  }
+
+  void answer(Sitting& s, const std::string& form, bool verbal, Run& run) {
+    const Json d = s.dump(form);
+    const OnScreen q = verbal ? verbalQuestion(s, d) : quantQuestion(s, d);
+    const double p = std::clamp(run.candidate.ability - 0.15 * (q.level - 3), 0.0, 1.0);
+    int choice = 0;
+    if (q.correct >= 1 && q.correct <= 5 && uniform() < p) {
+      choice = q.correct;
+    } else if (q.correct >= 1 && q.correct <= 5) {
+      choice = 1 + static_cast<int>(uniform() * 4); // one of the four others
+      if (choice >= q.correct)
+        ++choice;
+    } else {
+      choice = 1 + static_cast<int>(uniform() * 5);
+    }
+    const int before = s.working(FileId::uspd).size();
+    s.run("click " + form + " Option" + std::to_string(choice));
+    s.run("click " + form + " cmdnext");
+    s.run("click " + form + " cmdConfirm");
+    const data::Table responses = s.working(FileId::uspd);
+    if (responses.size() <= before)
+      throw std::runtime_error("a confirmed answer on " + form + " left no response record");
+    const data::Record& r = responses[responses.size()];
+    Asked a;
+    a.verbal = verbal;
+    a.q_no = field(d, "q_no");
+    a.type = r.text(7).empty() ? '?' : r.text(7)[0];
+    a.id = ui::cp1252ToUtf8(r.text(1));
+    a.asked = field(d, "req_level");
+    a.found = field(d, "q_level");
+    a.right = r.i16(4) == r.i16(5);
+    run.asked.push_back(a);
+  }
+
+  void readResult(Sitting& s, TestResult& result) {
+    const data::Table tdd = s.working(FileId::tdd);
+    if (!tdd.empty())
+      result.test = tdd[tdd.size()].i32(1);
+    for (const data::Record& r : tdd.records()) {
+      if (r.i32(1) == result.test)
+        result.marks[r.text(2) == "Verbal" ? 1 : 0] = r.i32(4);
+    }
+    if (!s.onView("frm_summary"))
+      throw std::runtime_error("the summary did not come up after test " +
+                               std::to_string(result.test));
+    // The scaled score of a test is on the total line after its pair of section records.
+    std::istringstream list(shown(s.dump("frm_summary"), "rtf_summary"));
+    std::string line;
+    std::string last;
+    int totals = 0;
+    while (std::getline(list, line)) {
+      if (line.find("Total Score") != std::string::npos) {
+        ++totals;
+        const auto tab = line.find_last_of('\t');
+        last = line.substr(tab == std::string::npos ? 0 : tab + 1);
+        while (!last.empty() && (last.back() == '\r' || last.back() == ' '))
+          last.pop_back();
+      }
+    }
+    if (totals * 2 == tdd.size())
+      result.scaled = last;
+  }
+
+  const SimulationOptions& options_;
+  int tests_;
+  std::mt19937 random_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+std::string levels(const std::array<int, 6>& count) {
+  std::string s;
+  for (int l = 1; l <= 5; ++l)
+    s += (l > 1 ? "/" : "") + std::to_string(count[static_cast<std::size_t>(l)]);
+  return s;
+}
+
+void printRun(const Run& run, bool verbose, std::ostream& out) {
+  out << "\ncandidate " << run.candidate.name << " (ability " << std::fixed << std::setprecision(2)
+      << run.candidate.ability << ")\n";
+  for (const TestResult& t : run.tests) {
+    int answered[2] = {0, 0};
+    int right[2] = {0, 0};
+    std::map<char, std::array<std::array<int, 6>, 2>> byType; // asked, found
+    std::map<char, int> fallbacks;
+    std::map<char, int> total;
+    for (const Asked& a : run.asked) {
+      if (a.test != t.test)
+        continue;
+      ++answered[a.verbal];
+      right[a.verbal] += a.right;
+      auto& lv = byType[a.type];
+      if (a.asked >= 1 && a.asked <= 5)
+        ++lv[0][static_cast<std::size_t>(a.asked)];
+      if (a.found >= 1 && a.found <= 5)
+        ++lv[1][static_cast<std::size_t>(a.found)];
+      fallbacks[a.type] += a.asked != a.found;
+      ++total[a.type];
+    }
+    out << "  test " << t.test << ": quantitative " << answered[0] << " answered, " << right[0]
+        << " right, marks " << t.marks[0] << "; verbal " << answered[1] << " answered, " << right[1]
+        << " right, marks " << t.marks[1] << "; scaled score " << t.scaled << "\n";
+    for (char type : std::string("PDSRC")) {
+      if (!byType.contains(type))
+        continue;
+      out << "    " << type << " " << std::setw(2) << total[type]
+          << " questions, levels 1..5 asked " << levels(byType[type][0]) << ", found "
+          << levels(byType[type][1]) << ", " << fallbacks[type] << " fallbacks\n";
+    }
+    for (const std::string& e : t.exhausted)
+      out << "    bank exhausted (\"" << kExhausted << "\"): " << e << "\n";
+    if (verbose) {
+      for (const Asked& a : run.asked) {
+        if (a.test == t.test)
+          out << "      " << (a.verbal ? "V" : "Q") << std::setw(2) << a.q_no << " " << a.id
+              << " asked " << a.asked << " found " << a.found << (a.right ? " right" : " wrong")
+              << "\n";
+      }
+    }
+  }
+  if (!run.failure.empty())
+    out << "  stopped: " << run.failure << "\n";
+}
+
+void printUsage(const std::vector<Run>& runs, const data::StoreTables& store, std::ostream& out) {
+  std::map<std::string, int> uses;
+  for (const Run& r : runs) {
+    std::set<std::string> seen;
+    for (const Asked& a : r.asked)
+      seen.insert(a.id);
+    for (const std::string& id : seen)
+      ++uses[id];
+  }
+  out << "\nquestion use (number of candidates who were asked each question, 0.." << runs.size()
+      << ")\n";
+  for (auto [id, idField, name] : {std::tuple{FileId::qpsd, 1, "Problem Solving"},
+                                   std::tuple{FileId::qdsmd, 2, "Data Sufficiency"},
+                                   std::tuple{FileId::vsmd, 1, "Sentence Correction"},
+                                   std::tuple{FileId::vrmd, 1, "Critical Reasoning"},
+                                   std::tuple{FileId::vcmd, 1, "Reading Comprehension"}}) {
+    std::vector<int> histogram(runs.size() + 1, 0);
+    std::array<int, 6> neverByLevel{};
+    const data::Table& bank = store.of(id);
+    const data::Table& cdd = store.of(FileId::cdd);
+    for (const data::Record& r : bank.records()) {
+      const int n = uses[ui::cp1252ToUtf8(r.text(idField))];
+      ++histogram[static_cast<std::size_t>(std::min<std::size_t>(n, runs.size()))];
+      int level = 0;
+      if (id == FileId::vcmd) {
+        for (const data::Record& p : cdd.records())
+          level = p.i32(kPassageNumberField) == r.i32(kQuestionPassageField)
+                      ? p.i16(kPassageLevelField)
+                      : level;
+      } else {
+        level = r.i16(id == FileId::qpsd || id == FileId::vrmd ? 8 : id == FileId::qdsmd ? 4 : 9);
+      }
+      if (n == 0 && level >= 1 && level <= 5)
+        ++neverByLevel[static_cast<std::size_t>(level)];
+    }
+    out << "  " << std::left << std::setw(22) << name << std::right << std::setw(4) << bank.size()
+        << " questions; asked to";
+    for (std::size_t n = 0; n < histogram.size(); ++n)
+      out << " " << n << ":" << histogram[n];
+    out << "; never asked by level 1..5 " << levels(neverByLevel) << "\n";
+  }
+}
+
+void printScores(const std::vector<Run>& runs, std::ostream& out) {
+  out << "\nscaled scores by test\n  test";
+  for (const Run& r : runs)
+    out << std::setw(10) << r.candidate.name;
+  out << "\n";
+  std::size_t rows = 0;
+  for (const Run& r : runs)
+    rows = std::max(rows, r.tests.size());
+  for (std::size_t t = 0; t < rows; ++t) {
+    out << "  " << std::setw(4) << t + 1;
+    for (const Run& r : runs)
+      out << std::setw(10) << (t < r.tests.size() ? r.tests[t].scaled : std::string("-"));
+    out << "\n";
+  }
+}
+
+} // namespace
+
+bool parseAbilities(const std::string& text, std::vector<Candidate>& candidates,
+                    std::string* error) {
+  std::vector<Candidate> out;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const auto eq = item.find('=');
+    const std::string name = eq == std::string::npos ? item : item.substr(0, eq);
+    const std::string value = eq == std::string::npos ? item : item.substr(eq + 1);
+    char* end = nullptr;
+    const double ability = std::strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size() || name.empty()) {
+      *error = "'" + item + "' is not NAME=ABILITY (e.g. average=0.6)";
+      return false;
+    }
+    out.push_back({name, ability});
+  }
+  if (out.empty()) {
+    *error = "no candidate given";
+    return false;
+  }
+  candidates = std::move(out);
+  return true;
+}
+
+int simulate(const fs::path& dir, const SimulationOptions& options, std::ostream& out,
+             std::ostream& err) {
+  TempDir base;
+  const fs::path prepared = base.path() / "store";
+  fs::create_directories(prepared);
+  try {
+    if (isStoreFolder(dir)) {
+      copyFolder(dir, prepared);
+    } else if (isSourceFolder(dir)) {
+      BuiltSource source = readSource(dir);
+      if (hasErrors(source.findings)) {
+        for (const Finding& f : source.findings)
+          err << formatFinding(f) << "\n";
+        return 1;
+      }
+      writeStore(source.store, source.login, prepared);
+    } else {
+      err << "error: " << dir.generic_string() << " is neither a store nor a source\n";
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    err << "error: " << e.what() << "\n";
+    return 1;
+  }
+  std::vector<Finding> findings;
+  auto store = readStoreFiles(prepared, findings);
+  if (!store) {
+    for (const Finding& f : findings)
+      err << formatFinding(f) << "\n";
+    return 1;
+  }
+  int tests = store->of(FileId::tsgd).size();
+  if (options.tests > 0) {
+    // A series of another length: fresh test status records on the copy.
+    data::Table status(data::layoutOf(FileId::tsgd));
+    for (int t = 1; t <= options.tests; ++t) {
+      data::Record r(status.layout());
+      r.setI32(1, t);
+      status.add(r);
+    }
+    data::saveTable(data::storePath(prepared, FileId::tsgd), status);
+    tests = options.tests;
+  }
+
+  out << "simulating " << tests << " tests for " << options.candidates.size() << " candidates on "
+      << dir.generic_string() << " (seed " << options.seed << ")\n";
+  std::vector<Run> runs;
+  Candidates sitter(options, tests);
+  bool failed = false;
+  for (std::size_t i = 0; i < options.candidates.size(); ++i) {
+    const fs::path appDir = base.path() / ("candidate" + std::to_string(i + 1));
+    fs::create_directories(appDir);
+    copyFolder(prepared, appDir);
+    runs.push_back(
+        sitter.sit(options.candidates[i], appDir, options.seed * 7919u + static_cast<unsigned>(i)));
+    failed = failed || !runs.back().failure.empty();
+    printRun(runs.back(), options.verbose, out);
+  }
+  printScores(runs, out);
+  printUsage(runs, *store, out);
+  return failed ? 1 : 0;
+}
+
+} // namespace bank
