@@ -1,6 +1,10 @@
 // One top-level window per screen. `sync` brings every widget up to date with the control
 // model; the widgets report what the candidate does to an EventSink by screen and control
 // name, never by pointer, because the model may replace a screen while an event is on its way.
+//
+// What the screens can rely on: a control created later lies over those created before it; a
+// control whose container is a picture box lies inside it, placed relative to it and clipped
+// by it; a label in the colour of the surface it lies on lets the form's drawing show through.
 #pragma once
 
 #include "ui/form.h"

@@ -1,14 +1,15 @@
 // front/qt/: the Qt 6 Widgets front end. It renders the control model of ui/ and feeds the
 // candidate's events back into it; it decides nothing the screens decide.
 //
-// look.h        twips to pixels, colours, fonts and texts as Qt shows them
-// pictures.h    the pictures of Image controls, drawn in code
+// look.h             twips to pixels, colours, fonts and texts as Qt shows them
+// pictures.h         the pictures of Image controls, drawn in code
 // control_widgets.h  widgets for pictures, shapes and option buttons
-// form_window.h one top-level window per screen, its widgets synced from the model
-// renderer.h    every window of the program, the one-second tick, the event dispatch
-// qt_platform.h the ui::Platform on a desktop (message boxes, text measurement, clock)
-// app_folder.h  which folder holds the candidate's files
-// shot.cpp      the PNG renderer behind korvat-drive's `shot`
+// form_window.h      one top-level window per screen, its widgets synced from the model
+// renderer.h         every window of the program, the one-second tick, the event dispatch
+// qt_platform.h      the ui::Platform on a desktop (message boxes, text measurement, clock)
+// app_folder.h       which folder holds the candidate's files
+// shot.cpp           the PNG renderer behind korvat-drive's `shot`
+// main.cpp           the program `korvat`
 #pragma once
 
 #include "ui/control.h"

@@ -188,7 +188,7 @@ void drawIcon(QPainter& p, const QRectF& area, const IconStyle& style, bool hove
     glyphDoor(p, glyph, pen);
   if (style.name == "back")
     glyphBack(p, glyph, pen);
-  p.setFont(fittedFont(word, text.height() * 0.9, text.width()));
+  p.setFont(fittedFont(word, text.height() * 0.78, text.width()));
   p.setPen(Qt::white);
   p.drawText(text, Qt::AlignCenter, word);
 }

@@ -84,7 +84,7 @@ TEST(WholeTest, SitCompareLeaveRestartAndReviewBothSections) {
   EXPECT_EQ(review["controls"]["lblattempted"]["caption"], "Questions Attempted : 41");
 }
 
-TEST(WholeTest, DISABLED_SecondTestOfTheSeriesInTheSameRunKeepsTheFirstTestsRecords) {
+TEST(WholeTest, SecondTestOfTheSeriesInTheSameRunKeepsTheFirstTestsRecords) {
   Scenario s;
   s.useSampleStore();
   s.run("start");
