@@ -94,7 +94,39 @@ int syncDirectory(const std::filesystem::path& dir) {
   return fd.close();
 }
 
+/// What the test hook of setWriteFailure asks for.
+struct WriteFailure {
+  int at = 0;
+  int err = 0;
+  bool sticky = false;
+  int count = 0;
+};
+WriteFailure gWriteFailure;
+
+/// Counts a write and returns the error the test hook makes it fail with, or 0.
+int injectedWriteError() {
+  WriteFailure& f = gWriteFailure;
+  ++f.count;
+  if (f.at == 0 || f.count < f.at || (f.count > f.at && !f.sticky)) {
+    return 0;
+  }
+  return f.err;
+}
+
+/// Errors a folder gives when a file cannot be created in it at all.
+bool failsOnCreate(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
 } // namespace
+
+void setWriteFailure(int n, int err, bool sticky) {
+  gWriteFailure = WriteFailure{n, err, sticky, 0};
+}
+
+int writesSoFar() {
+  return gWriteFailure.count;
+}
 
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::path temp = file;
@@ -106,22 +138,29 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
     failWith(what, file, err);
   };
 
+  const int injected = injectedWriteError();
+  if (injected != 0 && failsOnCreate(injected)) {
+    failWith("cannot save", file, injected);
+  }
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) {
     failWith("cannot save", file, errno);
   }
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd.get(), p, left);
+  // An injected failure strikes after half the bytes, as a disk filling up would.
+  const std::size_t room = injected != 0 ? bytes.size() / 2 : bytes.size();
+  std::size_t done = 0;
+  while (done < room) {
+    ssize_t n = ::write(fd.get(), bytes.data() + done, room - done);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
       }
       abandon("cannot write", errno);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(n);
+  }
+  if (injected != 0) {
+    abandon("cannot write", injected);
   }
   if (::fsync(fd.get()) != 0) {
     abandon("cannot flush", errno);

@@ -50,4 +50,13 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 /// Reads a whole file. Throws DataError naming the file when it is missing or unreadable.
 std::string readFile(const std::filesystem::path& file);
 
+/// Test hook: the `n`-th whole-file write from now on (1-based, counting every writeFileAtomic)
+/// fails with the error number `err`, as the system would report it: EACCES, EPERM and EROFS
+/// when the temporary file is created, any other (ENOSPC, EIO, ...) after half the bytes were
+/// written. With `sticky` every later write fails the same way (a disk that stays full).
+/// n = 0 turns the hook off. Either way the count of writes starts again from 0.
+void setWriteFailure(int n, int err, bool sticky = false);
+/// Whole-file writes begun since the last setWriteFailure call (or the program start).
+int writesSoFar();
+
 } // namespace data

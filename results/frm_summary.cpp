@@ -56,7 +56,7 @@ frm_summary::frm_summary(ui::Application& app)
   label1.setBold(true);
   // Tabs line the header up with the tab stops of the list below it.
   auto& label2 = add("Label2", ui::Kind::Label, 2760, 1080, 6960, 285,
-                     "Test\tSection\t\tTime Taken\t\tMarks\tDate");
+                     "Test\tSection\t\tTime Taken\tMarks\tDate");
   label2.setBold(true);
   auto& list = add("rtf_summary", ui::Kind::TextBox, 2760, 1380, 6960, 3300);
   list.setMultiLine(true);

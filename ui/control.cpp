@@ -90,7 +90,8 @@ void Control::setValue(int v) {
     }
     value_ = 1;
     if (!wasSelected && onClick) {
-      onClick();
+      auto handler = onClick; // the handler may remove this very control
+      handler();
     }
     return;
   }
@@ -99,7 +100,10 @@ void Control::setValue(int v) {
     if (v > max_) v = max_;
     if (v == value_) return;
     value_ = v;
-    if (onChange) onChange();
+    if (onChange) {
+      auto handler = onChange;
+      handler();
+    }
     return;
   }
   case Kind::Label:
@@ -114,7 +118,10 @@ void Control::setValue(int v) {
 
 void Control::setFocus() {
   form_->setFocusControl(this);
-  if (onGotFocus) onGotFocus();
+  if (onGotFocus) {
+    auto handler = onGotFocus;
+    handler();
+  }
 }
 
 void Control::click() {
@@ -122,7 +129,10 @@ void Control::click() {
     setValue(1);
     return;
   }
-  if (onClick) onClick();
+  if (onClick) {
+    auto handler = onClick; // the handler may remove this very control
+    handler();
+  }
 }
 
 } // namespace ui
