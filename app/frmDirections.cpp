@@ -51,7 +51,9 @@ frmDirections::frmDirections(ui::Application& app) : Screen(app, "frmDirections"
   rtf2.onMouseMove = [this] { rtf2_MouseMove(); };
 }
 
-void frmDirections::Form_Load() { (*this)("rtf1").setCaption(directionsText()); }
+void frmDirections::Form_Load() {
+  (*this)("rtf1").setCaption(directionsText());
+}
 
 void frmDirections::Form_Activate() {
   (*this)("rtf2").setFocus();
@@ -64,9 +66,15 @@ void frmDirections::Label5_Click() {
   app().show("frm_quant");
 }
 
-void frmDirections::rtf1_Click() { (*this)("rtf2").setFocus(); }
-void frmDirections::rtf1_GotFocus() { (*this)("Label5").setFocus(); }
-void frmDirections::rtf2_KeyPress(char) { (*this)("rtf1").setSelStart(1); }
+void frmDirections::rtf1_Click() {
+  (*this)("rtf2").setFocus();
+}
+void frmDirections::rtf1_GotFocus() {
+  (*this)("Label5").setFocus();
+}
+void frmDirections::rtf2_KeyPress(char) {
+  (*this)("rtf1").setSelStart(1);
+}
 
 void frmDirections::rtf2_MouseMove() {
   (*this)("rtf2").setSelStart(1);

@@ -25,8 +25,8 @@ void frm_Welcome::Form_Load() {
     data::recoverStore(appDir());
     tables_ = data::decript_codetext(appDir());
   } catch (const data::DataError& e) {
-    platform().messageBox({std::string("The test files could not be read, so no test can "
-                                       "start.\r\n\r\n") +
+    platform().messageBox({std::string("The test files could not be prepared, so no test "
+                                       "can start.\r\n\r\n") +
                                e.what(),
                            ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
     app().endProgram();

@@ -30,7 +30,8 @@ std::int16_t add16(std::int32_t a, std::int32_t b) {
 
 std::int32_t roundHalfEven(double score) {
   double r = std::nearbyint(score); // the default rounding mode is to nearest, ties to even
-  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) {
+  if (r < std::numeric_limits<std::int32_t>::min() ||
+      r > std::numeric_limits<std::int32_t>::max()) {
     throw std::overflow_error("a score went past the 32-bit range");
   }
   return static_cast<std::int32_t>(r);
@@ -42,20 +43,25 @@ Config loadConfig(const std::filesystem::path& appDir) {
   std::string line;
   auto trim = [](std::string s) {
     const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
+    if (first == std::string::npos)
+      return std::string();
     const auto last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
   };
   while (std::getline(in, line)) {
     line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#')
+      continue;
     const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
+    if (eq == std::string::npos)
+      continue;
     const std::string key = trim(line.substr(0, eq));
     std::string value = trim(line.substr(eq + 1));
     if (key == "results_server") {
-      while (!value.empty() && value.back() == '/') value.pop_back();
-      if (!value.empty()) config.resultsServer = value;
+      while (!value.empty() && value.back() == '/')
+        value.pop_back();
+      if (!value.empty())
+        config.resultsServer = value;
     }
   }
   return config;
@@ -74,13 +80,24 @@ bool commitAndEnd(ui::Application& app) {
   app.platform().setBusy(true);
   try {
     data::Save_Data_Files(session(app).appDir);
-  } catch (const data::DataError& e) {
-    // The working files are still there, so the candidate can free some room and try again.
+  } catch (const data::WorkingFilesNotCleared& e) {
     app.platform().setBusy(false);
-    app.platform().messageBox({std::string("Your results could not be saved, so the program "
-                                           "stays open:\r\n\r\n") +
-                                   e.what(),
-                               ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+    app.platform().messageBox(
+        {std::string("Your results were saved, but the working files could not be cleared:"
+                     "\r\n\r\n") +
+             e.what() + "\r\n\r\nThe next start replaces them with a copy of your results.",
+         ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+    app.endProgram();
+  } catch (const data::DataError& e) {
+    // The working files are still there, so the candidate can free some room and try again;
+    // a working file that is gone or damaged never comes back, so leaving must stay possible.
+    app.platform().setBusy(false);
+    const ui::Answer answer = app.platform().messageBox(
+        {std::string("Your results could not be saved:\r\n\r\n") + e.what() +
+             "\r\n\r\nThe stored results are those of before this test. Leave the program "
+             "without saving? Answer No to keep it open, make room and try again.",
+         ui::Buttons::YesNo, ui::Icon::Exclamation, ui::kDefaultTitle});
+    if (answer == ui::Answer::Yes) app.endProgram();
     return false;
   }
   app.platform().setBusy(false);
@@ -96,7 +113,8 @@ void discardAndEnd(ui::Application& app) {
 
 void refuseBrokenBank(ui::Application& app) {
   const std::string& problem = session(app).bankProblem;
-  if (problem.empty()) return;
+  if (problem.empty())
+    return;
   app.platform().messageBox(
       {"The question bank cannot be used for a test:\r\n\r\n" + problem +
            "\r\n\r\nRun korvat-bank check on the application folder to list every problem.",
@@ -109,9 +127,11 @@ void Wait_Seconds(ui::Application& app, double seconds) {
   const double start = platform.secondsSinceMidnight();
   while (!app.ended()) {
     const double now = platform.secondsSinceMidnight();
-    if (now >= start + seconds) break;
+    if (now >= start + seconds)
+      break;
     // Seconds since midnight are about to wrap; the wait never lasts past midnight.
-    if (now > 86395 || now == 0) break;
+    if (now > 86395 || now == 0)
+      break;
     platform.waitForEvents(start + seconds - now);
   }
 }

@@ -75,8 +75,9 @@ std::int32_t roundHalfEven(double score);
 void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state);
 
 /// Commits the working files to the store (busy pointer on meanwhile) and ends the program.
-/// When the commit fails the store keeps its old state, the candidate is told, the program
-/// stays open and the result is false.
+/// When the commit fails the store keeps its old state and the candidate is asked whether to
+/// leave without saving (the program ends) or stay (the result is false). When only clearing
+/// the working files afterwards failed, the candidate is told and the program ends.
 bool commitAndEnd(ui::Application& app);
 /// Discards the working files (the store keeps its state from before the test) and ends the
 /// program.

@@ -203,9 +203,21 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
                     "; the store will be completed from the staged files at the next start");
   }
 
+  // The test is in the store now. A working file left uncleared is no loss (the next start
+  // copies the store over it) but is still reported, never passed off as a failed save.
+  std::optional<DataError> notCleared;
   for (FileId id : kCopyOrder) {
     commitStep(++step);
-    writeFileAtomic(workingPath(appDir, id), kCleared);
+    try {
+      writeFileAtomic(workingPath(appDir, id), kCleared);
+    } catch (const DataError& e) {
+      if (!notCleared) {
+        notCleared = e;
+      }
+    }
+  }
+  if (notCleared) {
+    throw WorkingFilesNotCleared(notCleared->what());
   }
 }
 

@@ -37,9 +37,18 @@ void recoverStore(const std::filesystem::path& appDir);
 /// An empty store file gives a 0-byte working file.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
 
+/// Thrown by Save_Data_Files when the store took the test but a working file could not be
+/// cleared afterwards: the results are saved, and the next start copies the store over the
+/// working files anyway.
+class WorkingFilesNotCleared : public DataError {
+public:
+  using DataError::DataError;
+};
+
 /// Commits the eleven working files to the store as one unit, then clears the working files.
 /// Throws DataError (leaving the old store whole) when a working file is missing, malformed or
-/// cleared (a cleared set would otherwise wipe the store), or a write fails.
+/// cleared (a cleared set would otherwise wipe the store), or a write fails; throws
+/// WorkingFilesNotCleared, after trying every file, when only the clearing failed.
 void Save_Data_Files(const std::filesystem::path& appDir);
 
 /// Clears the eleven working files (each to one empty line); the store is not touched.

@@ -21,7 +21,8 @@ std::vector<std::string> splitWords(std::string_view line) {
   std::vector<std::string> words;
   std::istringstream in{std::string(line)};
   std::string w;
-  while (in >> w) words.push_back(w);
+  while (in >> w)
+    words.push_back(w);
   return words;
 }
 
@@ -33,27 +34,36 @@ bool parseInt(const std::string& text, long long& value) {
 
 const char* buttonsName(ui::Buttons b) {
   switch (b) {
-  case ui::Buttons::OK: return "OK";
-  case ui::Buttons::YesNo: return "YesNo";
+  case ui::Buttons::OK:
+    return "OK";
+  case ui::Buttons::YesNo:
+    return "YesNo";
   }
   return "OK";
 }
 
 const char* iconName(ui::Icon i) {
   switch (i) {
-  case ui::Icon::None: return "none";
-  case ui::Icon::Question: return "question";
-  case ui::Icon::Exclamation: return "exclamation";
-  case ui::Icon::Information: return "information";
+  case ui::Icon::None:
+    return "none";
+  case ui::Icon::Question:
+    return "question";
+  case ui::Icon::Exclamation:
+    return "exclamation";
+  case ui::Icon::Information:
+    return "information";
   }
   return "none";
 }
 
 const char* answerName(ui::Answer a) {
   switch (a) {
-  case ui::Answer::OK: return "OK";
-  case ui::Answer::Yes: return "Yes";
-  case ui::Answer::No: return "No";
+  case ui::Answer::OK:
+    return "OK";
+  case ui::Answer::Yes:
+    return "Yes";
+  case ui::Answer::No:
+    return "No";
   }
   return "OK";
 }
@@ -74,18 +84,27 @@ Json controlState(const ui::Control& c) {
   j["strikethrough"] = c.strikethrough();
   j["tooltip"] = ui::cp1252ToUtf8(c.toolTip());
   switch (c.kind()) {
-  case ui::Kind::OptionButton: j["value"] = c.value() != 0; break;
+  case ui::Kind::OptionButton:
+    j["value"] = c.value() != 0;
+    break;
   case ui::Kind::ScrollBar:
     j["value"] = c.value();
     j["max"] = c.max();
     break;
-  case ui::Kind::PictureBox: j["border"] = c.border(); break;
-  case ui::Kind::Timer: j["interval"] = c.interval(); break;
-  case ui::Kind::TextBox: j["selstart"] = c.selStart(); break;
+  case ui::Kind::PictureBox:
+    j["border"] = c.border();
+    break;
+  case ui::Kind::Timer:
+    j["interval"] = c.interval();
+    break;
+  case ui::Kind::TextBox:
+    j["selstart"] = c.selStart();
+    break;
   case ui::Kind::Label:
   case ui::Kind::Button:
   case ui::Kind::Image:
-  case ui::Kind::Shape: break;
+  case ui::Kind::Shape:
+    break;
   }
   return j;
 }
@@ -94,8 +113,10 @@ Json controlState(const ui::Control& c) {
 bool onView(const ui::Form& form, const ui::Control& control) {
   const ui::Control* c = &control;
   for (int depth = 0; c && depth < 8; ++depth) {
-    if (!c->visible()) return false;
-    if (c->container().empty()) return true;
+    if (!c->visible())
+      return false;
+    if (c->container().empty())
+      return true;
     c = form.find(c->container());
   }
   return true;
@@ -103,8 +124,7 @@ bool onView(const ui::Form& form, const ui::Control& control) {
 
 } // namespace
 
-Driver::Driver(std::filesystem::path appDir, std::ostream& out)
-    : out_(out), app_(platform_) {
+Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app_(platform_) {
   session_.appDir = std::move(appDir);
   session_.config = app::loadConfig(session_.appDir);
   app_.setContext(&session_);
@@ -148,7 +168,8 @@ Json Driver::dump(std::string_view name) const {
   j["caption"] = ui::cp1252ToUtf8(form->caption());
   j["focus"] = form->focus() ? Json(form->focus()->key()) : Json(nullptr);
   Json controls = Json::object();
-  for (const auto& c : form->controls()) controls[c->key()] = controlState(*c);
+  for (const auto& c : form->controls())
+    controls[c->key()] = controlState(*c);
   j["controls"] = std::move(controls);
   Json drawing = Json::array();
   for (const auto& s : form->drawing()) {
@@ -160,7 +181,8 @@ Json Driver::dump(std::string_view name) const {
   }
   j["drawing"] = std::move(drawing);
   Json fields = Json::object();
-  for (const auto& [key, value] : form->fields()) fields[key] = ui::cp1252ToUtf8(value);
+  for (const auto& [key, value] : form->fields())
+    fields[key] = ui::cp1252ToUtf8(value);
   j["fields"] = std::move(fields);
   return j;
 }
@@ -171,13 +193,16 @@ bool Driver::run(std::string_view rawLine) {
     line.remove_suffix(1);
   }
   const auto words = splitWords(line);
-  if (words.empty() || words[0][0] == '#') return true;
-  if (failed_) return false;
+  if (words.empty() || words[0][0] == '#')
+    return true;
+  if (failed_)
+    return false;
   const std::string& cmd = words[0];
   static const std::set<std::string, std::less<>> kCommands = {
-      "date",  "clock", "start", "click", "mousemove", "mousedown", "focus", "key",
-      "scroll", "close", "answer", "tick", "dump",  "forms",     "shot"};
-  if (!kCommands.contains(cmd)) return fail("unknown command: " + cmd);
+      "date",   "clock", "start",  "click", "mousemove", "mousedown", "focus", "key",
+      "scroll", "close", "answer", "tick",  "dump",      "forms",     "shot"};
+  if (!kCommands.contains(cmd))
+    return fail("unknown command: " + cmd);
 
   auto argCount = [&](std::size_t min, std::size_t max) {
     return words.size() >= min + 1 && words.size() <= max + 1;
@@ -186,8 +211,9 @@ bool Driver::run(std::string_view rawLine) {
 
   if (cmd == "date") {
     data::Date d{};
-    if (!argCount(1, 1) || std::sscanf(words[1].c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3 ||
-        d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) {
+    if (!argCount(1, 1) ||
+        std::sscanf(words[1].c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3 || d.month < 1 ||
+        d.month > 12 || d.day < 1 || d.day > 31) {
       return usage("date YYYY-MM-DD");
     }
     platform_.setDate(d);
@@ -203,7 +229,8 @@ bool Driver::run(std::string_view rawLine) {
   }
   if (cmd == "answer") {
     ui::Answer a;
-    if (words.size() < 2) return usage("answer Yes|No|OK [after N]");
+    if (words.size() < 2)
+      return usage("answer Yes|No|OK [after N]");
     if (words[1] == "Yes") {
       a = ui::Answer::Yes;
     } else if (words[1] == "No") {
@@ -225,8 +252,10 @@ bool Driver::run(std::string_view rawLine) {
     return true;
   }
   if (cmd == "dump") {
-    if (!argCount(1, 1)) return usage("dump FORM");
-    if (!app_.knows(words[1])) return fail("unknown screen: " + words[1]);
+    if (!argCount(1, 1))
+      return usage("dump FORM");
+    if (!app_.knows(words[1]))
+      return fail("unknown screen: " + words[1]);
     emit(dump(words[1]));
     return true;
   }
@@ -242,7 +271,8 @@ bool Driver::run(std::string_view rawLine) {
   }
 
   // Everything below acts on the running program.
-  if (app_.ended()) return fail("the program has ended; no command can act on it: " + cmd);
+  if (app_.ended())
+    return fail("the program has ended; no command can act on it: " + cmd);
 
   auto guarded = [&](const std::function<void()>& body) {
     try {
@@ -258,12 +288,15 @@ bool Driver::run(std::string_view rawLine) {
   };
 
   if (cmd == "start") {
-    if (!argCount(0, 0)) return usage("start");
-    if (started_) return fail("the program has already started");
+    if (!argCount(0, 0))
+      return usage("start");
+    if (started_)
+      return fail("the program has already started");
     started_ = true;
     return guarded([&] { app_.show("frm_Welcome"); });
   }
-  if (!started_) return fail("the program has not started; the first command must be start");
+  if (!started_)
+    return fail("the program has not started; the first command must be start");
 
   if (cmd == "tick") {
     long long n = 1;
@@ -272,26 +305,31 @@ bool Driver::run(std::string_view rawLine) {
     }
     for (long long i = 0; i < n && !app_.ended(); ++i) {
       bool ok = guarded([&] { platform_.tick(); });
-      if (!ok) return false;
+      if (!ok)
+        return false;
     }
     return true;
   }
 
   // Commands on one screen.
-  if (words.size() < 2) return fail("missing screen name: " + cmd);
+  if (words.size() < 2)
+    return fail("missing screen name: " + cmd);
   const std::string& formName = words[1];
-  if (!app_.knows(formName)) return fail("unknown screen: " + formName);
+  if (!app_.knows(formName))
+    return fail("unknown screen: " + formName);
   ui::Form* form = app_.existing(formName);
   if (!form || !form->loaded() || !form->visible()) {
     return fail("screen not on view: " + formName);
   }
 
   if (cmd == "close") {
-    if (!argCount(1, 1)) return usage("close FORM");
+    if (!argCount(1, 1))
+      return usage("close FORM");
     return guarded([form] { form->closeRequested(); });
   }
   if (cmd == "shot") {
-    if (words.size() < 3 || words.size() > 4) return usage("shot FORM FILE.png [SCALE]");
+    if (words.size() < 3 || words.size() > 4)
+      return usage("shot FORM FILE.png [SCALE]");
     double scale = 1.0;
     if (words.size() == 4) {
       try {
@@ -301,17 +339,20 @@ bool Driver::run(std::string_view rawLine) {
       }
     }
     std::string error;
-    if (!renderShot(*form, words[2], scale, &error)) return fail("shot failed: " + error);
+    if (!renderShot(*form, words[2], scale, &error))
+      return fail("shot failed: " + error);
     emit(Json{{"event", "shot"}, {"form", formName}, {"file", words[2]}});
     return true;
   }
 
-  if (words.size() < 3) return fail("missing control name: " + cmd + " " + formName);
+  if (words.size() < 3)
+    return fail("missing control name: " + cmd + " " + formName);
   const std::string& controlName = words[2];
   long long index = -1;
   std::size_t nextArg = 3;
   auto takeIndex = [&]() {
-    if (words.size() > nextArg && parseInt(words[nextArg], index)) ++nextArg;
+    if (words.size() > nextArg && parseInt(words[nextArg], index))
+      ++nextArg;
   };
 
   if (cmd == "scroll") {
@@ -320,7 +361,8 @@ bool Driver::run(std::string_view rawLine) {
       return usage("scroll FORM CONTROL VALUE");
     }
     ui::Control* bar = form->find(controlName);
-    if (!bar || bar->kind() != ui::Kind::ScrollBar) return fail("not a scroll bar: " + controlName);
+    if (!bar || bar->kind() != ui::Kind::ScrollBar)
+      return fail("not a scroll bar: " + controlName);
     if (!onView(*form, *bar) || !bar->enabled()) {
       emit(Json{{"event", "ignored"}, {"control", bar->key()}, {"reason", "hidden or disabled"}});
       return true;
@@ -344,32 +386,41 @@ bool Driver::run(std::string_view rawLine) {
   const bool reachable = shown && control->enabled();
 
   if (cmd == "click") {
-    if (words.size() != nextArg) return usage("click FORM CONTROL [INDEX]");
-    if (!reachable) return ignored(shown ? "disabled" : "hidden");
+    if (words.size() != nextArg)
+      return usage("click FORM CONTROL [INDEX]");
+    if (!reachable)
+      return ignored(shown ? "disabled" : "hidden");
     return guarded([control] { control->click(); });
   }
   if (cmd == "mousemove" || cmd == "mousedown") {
-    if (words.size() != nextArg) return usage("mousemove|mousedown FORM CONTROL [INDEX]");
-    if (!shown) return ignored("hidden");
+    if (words.size() != nextArg)
+      return usage("mousemove|mousedown FORM CONTROL [INDEX]");
+    if (!shown)
+      return ignored("hidden");
     const bool move = cmd == "mousemove";
     return guarded([control, move] {
       const auto& handler = move ? control->onMouseMove : control->onMouseDown;
-      if (handler) handler();
+      if (handler)
+        handler();
     });
   }
   if (cmd == "focus") {
-    if (words.size() != nextArg) return usage("focus FORM CONTROL");
-    if (!reachable) return ignored(shown ? "disabled" : "hidden");
+    if (words.size() != nextArg)
+      return usage("focus FORM CONTROL");
+    if (!reachable)
+      return ignored(shown ? "disabled" : "hidden");
     return guarded([control] { control->setFocus(); });
   }
   if (cmd == "key") {
     if (words.size() != nextArg + 1 || words[nextArg].size() != 1) {
       return usage("key FORM CONTROL CHAR");
     }
-    if (!reachable) return ignored(shown ? "disabled" : "hidden");
+    if (!reachable)
+      return ignored(shown ? "disabled" : "hidden");
     const char key = words[nextArg][0];
     return guarded([control, key] {
-      if (control->onKeyPress) control->onKeyPress(key);
+      if (control->onKeyPress)
+        control->onKeyPress(key);
     });
   }
   return fail("unknown command: " + cmd);
@@ -378,7 +429,8 @@ bool Driver::run(std::string_view rawLine) {
 int Driver::runScript(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
-    if (!run(line)) return 2;
+    if (!run(line))
+      return 2;
   }
   return 0;
 }

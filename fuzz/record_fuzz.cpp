@@ -8,18 +8,20 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  if (size == 0) return 0;
-  constexpr data::FileId kFiles[] = {
-      data::FileId::qt1d, data::FileId::qpsd, data::FileId::qdsmd, data::FileId::t1,
-      data::FileId::vrmd, data::FileId::vsmd, data::FileId::vcmd,  data::FileId::cdd,
-      data::FileId::uspd, data::FileId::tdd,  data::FileId::tsgd,  data::FileId::lin};
+  if (size == 0)
+    return 0;
+  constexpr data::FileId kFiles[] = {data::FileId::qt1d, data::FileId::qpsd, data::FileId::qdsmd,
+                                     data::FileId::t1,   data::FileId::vrmd, data::FileId::vsmd,
+                                     data::FileId::vcmd, data::FileId::cdd,  data::FileId::uspd,
+                                     data::FileId::tdd,  data::FileId::tsgd, data::FileId::lin};
   const data::Layout& layout = data::layoutOf(kFiles[bytes[0] % 12]);
   const std::string_view text(reinterpret_cast<const char*>(bytes + 1), size - 1);
   std::vector<data::Record> records;
   try {
     records = data::parseRecords(layout, text, "fuzz.enc");
   } catch (const data::DataError& e) {
-    if (std::string(e.what()).find("fuzz.enc") == std::string::npos) std::abort();
+    if (std::string(e.what()).find("fuzz.enc") == std::string::npos)
+      std::abort();
     return 0;
   }
   std::string saved;
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   } catch (const data::DataError&) {
     return 0; // a text the format cannot carry is refused, never written differently
   }
-  if (data::parseRecords(layout, saved, "again.enc") != records) std::abort();
+  if (data::parseRecords(layout, saved, "again.enc") != records)
+    std::abort();
   if (data::formatRecords(layout, data::parseRecords(layout, saved, "again.enc")) != saved) {
     std::abort();
   }

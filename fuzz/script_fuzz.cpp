@@ -11,7 +11,8 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  static const fs::path dir = fs::temp_directory_path() / ("korvat-fuzz-" + std::to_string(::getpid()));
+  static const fs::path dir =
+      fs::temp_directory_path() / ("korvat-fuzz-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(fs::path(KORVAT_SOURCE_DIR) / "bank" / "store")) {
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   std::string script(reinterpret_cast<const char*>(bytes), size);
   // Long tick counts only make a run slow; the clock is exercised by the tests.
-  if (script.find("tick") != std::string::npos && size > 2000) return 0;
+  if (script.find("tick") != std::string::npos && size > 2000)
+    return 0;
   std::istringstream in(script);
   std::ostringstream out;
   drive::Driver driver(dir, out);

@@ -24,13 +24,15 @@ bool Application::knows(std::string_view name) const {
 
 Form* Application::existing(std::string_view name) const {
   for (const auto& f : screens_) {
-    if (f->name() == name) return f.get();
+    if (f->name() == name)
+      return f.get();
   }
   return nullptr;
 }
 
 Form& Application::screen(std::string_view name) {
-  if (Form* f = existing(name)) return *f;
+  if (Form* f = existing(name))
+    return *f;
   auto it = factories_.find(name);
   if (it == factories_.end()) {
     throw FrontEndError("unknown screen: " + std::string(name));
@@ -45,7 +47,8 @@ bool Application::isLoaded(std::string_view name) const {
 }
 
 bool Application::ensureLoaded(Form& form) {
-  if (form.loaded_) return true;
+  if (form.loaded_)
+    return true;
   form.loaded_ = true;
   form.Form_Load();
   // Form_Load may unload its own screen (the welcome screen does when a test was sat).
@@ -53,48 +56,57 @@ bool Application::ensureLoaded(Form& form) {
 }
 
 void Application::load(std::string_view name) {
-  if (ended_) return;
+  if (ended_)
+    return;
   ensureLoaded(screen(name));
 }
 
 void Application::show(std::string_view name) {
-  if (ended_) return;
+  if (ended_)
+    return;
   Form& form = screen(name);
-  if (!ensureLoaded(form)) return;
+  if (!ensureLoaded(form))
+    return;
   form.visible_ = true;
-  shownOrder_.erase(std::remove(shownOrder_.begin(), shownOrder_.end(), &form),
-                    shownOrder_.end());
+  shownOrder_.erase(std::remove(shownOrder_.begin(), shownOrder_.end(), &form), shownOrder_.end());
   shownOrder_.push_back(&form);
   setActive(&form);
 }
 
 void Application::hide(std::string_view name) {
-  if (ended_) return;
+  if (ended_)
+    return;
   Form& form = screen(name);
-  if (!ensureLoaded(form)) return;
+  if (!ensureLoaded(form))
+    return;
   form.visible_ = false;
-  if (active_ == &form) activateFallback();
+  if (active_ == &form)
+    activateFallback();
 }
 
 void Application::unload(std::string_view name) {
   auto it = std::find_if(screens_.begin(), screens_.end(),
                          [&](const auto& f) { return f->name() == name; });
-  if (it == screens_.end()) return;
+  if (it == screens_.end())
+    return;
   Form* form = it->get();
   form->loaded_ = false;
   form->visible_ = false;
-  shownOrder_.erase(std::remove(shownOrder_.begin(), shownOrder_.end(), form),
-                    shownOrder_.end());
+  shownOrder_.erase(std::remove(shownOrder_.begin(), shownOrder_.end(), form), shownOrder_.end());
   unloaded_.push_back(std::move(*it));
   screens_.erase(it);
-  if (active_ == form) activateFallback();
-  if (depth_ == 0) reapUnloaded();
+  if (active_ == form)
+    activateFallback();
+  if (depth_ == 0)
+    reapUnloaded();
 }
 
 void Application::setActive(Form* form) {
-  if (form == active_) return;
+  if (form == active_)
+    return;
   active_ = form;
-  if (form) form->Form_Activate();
+  if (form)
+    form->Form_Activate();
 }
 
 void Application::activateFallback() {
@@ -107,11 +119,14 @@ void Application::activateFallback() {
   }
 }
 
-Form* Application::activeScreen() const { return active_; }
+Form* Application::activeScreen() const {
+  return active_;
+}
 
 std::vector<Form*> Application::screens() const {
   std::vector<Form*> out;
-  for (const auto& f : screens_) out.push_back(f.get());
+  for (const auto& f : screens_)
+    out.push_back(f.get());
   return out;
 }
 
@@ -129,7 +144,8 @@ void Application::endProgram() {
 }
 
 bool Application::dispatch(const std::function<void()>& handler) {
-  if (ended_) return false;
+  if (ended_)
+    return false;
   ++depth_;
   try {
     handler();
@@ -152,28 +168,36 @@ bool Application::dispatch(const std::function<void()>& handler) {
     }
   }
   --depth_;
-  if (depth_ == 0) reapUnloaded();
+  if (depth_ == 0)
+    reapUnloaded();
   return !ended_;
 }
 
 void Application::tick() {
-  if (ended_) return;
+  if (ended_)
+    return;
   for (Form* form : screens()) {
-    if (existing(form->name()) != form || !form->loaded_) continue;
+    if (existing(form->name()) != form || !form->loaded_)
+      continue;
     std::vector<Control*> timers;
     for (const auto& c : form->controls()) {
-      if (c->kind() == Kind::Timer) timers.push_back(c.get());
+      if (c->kind() == Kind::Timer)
+        timers.push_back(c.get());
     }
     for (Control* timer : timers) {
-      if (ended_ || existing(form->name()) != form || !form->loaded_) break;
+      if (ended_ || existing(form->name()) != form || !form->loaded_)
+        break;
       if (timer->interval() != 0 && timer->enabled() && timer->onTimer) {
         auto handler = timer->onTimer;
-        if (!dispatch(handler)) return;
+        if (!dispatch(handler))
+          return;
       }
     }
   }
 }
 
-void Application::reapUnloaded() { unloaded_.clear(); }
+void Application::reapUnloaded() {
+  unloaded_.clear();
+}
 
 } // namespace ui

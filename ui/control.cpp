@@ -8,15 +8,24 @@ namespace ui {
 
 const char* kindName(Kind kind) {
   switch (kind) {
-  case Kind::Label: return "label";
-  case Kind::TextBox: return "textbox";
-  case Kind::Button: return "button";
-  case Kind::OptionButton: return "option";
-  case Kind::PictureBox: return "picture";
-  case Kind::Image: return "image";
-  case Kind::Shape: return "shape";
-  case Kind::ScrollBar: return "scrollbar";
-  case Kind::Timer: return "timer";
+  case Kind::Label:
+    return "label";
+  case Kind::TextBox:
+    return "textbox";
+  case Kind::Button:
+    return "button";
+  case Kind::OptionButton:
+    return "option";
+  case Kind::PictureBox:
+    return "picture";
+  case Kind::Image:
+    return "image";
+  case Kind::Shape:
+    return "shape";
+  case Kind::ScrollBar:
+    return "scrollbar";
+  case Kind::Timer:
+    return "timer";
   }
   return "control";
 }
@@ -31,8 +40,10 @@ Colour defaultBackColour(Kind kind) {
   case Kind::Image:
   case Kind::Shape:
   case Kind::ScrollBar:
-  case Kind::Timer: return kButtonFace;
-  case Kind::TextBox: return kWindowBackground;
+  case Kind::Timer:
+    return kButtonFace;
+  case Kind::TextBox:
+    return kWindowBackground;
   }
   return kButtonFace;
 }
@@ -96,9 +107,12 @@ void Control::setValue(int v) {
     return;
   }
   case Kind::ScrollBar: {
-    if (v < 0) v = 0;
-    if (v > max_) v = max_;
-    if (v == value_) return;
+    if (v < 0)
+      v = 0;
+    if (v > max_)
+      v = max_;
+    if (v == value_)
+      return;
     value_ = v;
     if (onChange) {
       auto handler = onChange;
@@ -112,7 +126,9 @@ void Control::setValue(int v) {
   case Kind::PictureBox:
   case Kind::Image:
   case Kind::Shape:
-  case Kind::Timer: value_ = v; return;
+  case Kind::Timer:
+    value_ = v;
+    return;
   }
 }
 

@@ -19,8 +19,12 @@ using Colour = std::uint32_t;
 constexpr Colour rgb(int r, int g, int b) {
   return static_cast<Colour>(r) + 256u * static_cast<Colour>(g) + 65536u * static_cast<Colour>(b);
 }
-constexpr Colour systemColour(int index) { return 0x80000000u + static_cast<Colour>(index); }
-constexpr bool isSystemColour(Colour c) { return (c & 0x80000000u) != 0; }
+constexpr Colour systemColour(int index) {
+  return 0x80000000u + static_cast<Colour>(index);
+}
+constexpr bool isSystemColour(Colour c) {
+  return (c & 0x80000000u) != 0;
+}
 
 inline constexpr Colour kRed = rgb(255, 0, 0);
 inline constexpr Colour kLightYellow = rgb(255, 255, 192);
@@ -30,7 +34,17 @@ inline constexpr Colour kWindowBackground = systemColour(5);
 inline constexpr Colour kWindowText = systemColour(8);
 inline constexpr Colour kButtonText = systemColour(18);
 
-enum class Kind { Label, TextBox, Button, OptionButton, PictureBox, Image, Shape, ScrollBar, Timer };
+enum class Kind {
+  Label,
+  TextBox,
+  Button,
+  OptionButton,
+  PictureBox,
+  Image,
+  Shape,
+  ScrollBar,
+  Timer
+};
 
 const char* kindName(Kind kind);
 

@@ -10,7 +10,9 @@ namespace ui {
 Form::Form(Application& app, std::string name) : app_(&app), name_(std::move(name)) {}
 Form::~Form() = default;
 
-Platform& Form::platform() const { return app_->platform(); }
+Platform& Form::platform() const {
+  return app_->platform();
+}
 
 Control& Form::add(std::string name, Kind kind, int left, int top, int width, int height,
                    std::string caption, int index) {
@@ -24,7 +26,8 @@ Control& Form::add(std::string name, Kind kind, int left, int top, int width, in
 
 Control* Form::find(std::string_view name, int index) const {
   for (const auto& c : controls_) {
-    if (c->name() == name && c->index() == index) return c.get();
+    if (c->name() == name && c->index() == index)
+      return c.get();
   }
   return nullptr;
 }
@@ -36,11 +39,12 @@ Control& Form::operator()(std::string_view name, int index) const {
 }
 
 void Form::remove(std::string_view name, int index) {
-  auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) {
-    return c->name() == name && c->index() == index;
-  });
-  if (it == controls_.end()) return;
-  if (focus_ == it->get()) focus_ = nullptr;
+  auto it = std::find_if(controls_.begin(), controls_.end(),
+                         [&](const auto& c) { return c->name() == name && c->index() == index; });
+  if (it == controls_.end())
+    return;
+  if (focus_ == it->get())
+    focus_ = nullptr;
   controls_.erase(it);
 }
 
@@ -52,8 +56,14 @@ void Form::closeRequested() {
   }
 }
 
-void Form::Show() { app_->show(name_); }
-void Form::Hide() { app_->hide(name_); }
-void Form::Unload() { app_->unload(name_); }
+void Form::Show() {
+  app_->show(name_);
+}
+void Form::Hide() {
+  app_->hide(name_);
+}
+void Form::Unload() {
+  app_->unload(name_);
+}
 
 } // namespace ui

@@ -55,7 +55,9 @@ public:
 
   // Drawing on the form.
   void cls() { drawing_.clear(); }
-  void line(int x1, int y1, int x2, int y2) { drawing_.push_back({Shape::Type::Line, x1, y1, x2, y2}); }
+  void line(int x1, int y1, int x2, int y2) {
+    drawing_.push_back({Shape::Type::Line, x1, y1, x2, y2});
+  }
   void circle(int x, int y, int r) { drawing_.push_back({Shape::Type::Circle, x, y, r, 0}); }
   const std::vector<Shape>& drawing() const { return drawing_; }
 

@@ -4,7 +4,8 @@ namespace ui {
 
 Answer HeadlessPlatform::messageBox(const MessageBox& box) {
   MessageBox shown = box;
-  if (shown.title.empty()) shown.title = kDefaultTitle;
+  if (shown.title.empty())
+    shown.title = kDefaultTitle;
   boxes_.push_back(shown);
   QueuedAnswer queued{Answer::OK, 0};
   if (!answers_.empty()) {
@@ -14,12 +15,15 @@ Answer HeadlessPlatform::messageBox(const MessageBox& box) {
     throw FrontEndError("a message box needs an answer and none is queued: " + box.text);
   }
   Answer answer = queued.answer;
-  if (box.buttons == Buttons::OK) answer = Answer::OK;
+  if (box.buttons == Buttons::OK)
+    answer = Answer::OK;
   if (box.buttons == Buttons::YesNo && answer == Answer::OK) {
     throw FrontEndError("OK is not an answer to a Yes/No message box: " + box.text);
   }
-  if (onMessageBox) onMessageBox(shown, answer);
-  for (int i = 0; i < queued.ticksWhileOpen; ++i) tick();
+  if (onMessageBox)
+    onMessageBox(shown, answer);
+  for (int i = 0; i < queued.ticksWhileOpen; ++i)
+    tick();
   return answer;
 }
 
@@ -27,17 +31,22 @@ int HeadlessPlatform::textHeight(std::string_view text, int width, const Control
   return fixedTextHeight(text, width);
 }
 
-void HeadlessPlatform::waitForEvents(double) { tick(); }
+void HeadlessPlatform::waitForEvents(double) {
+  tick();
+}
 
 void HeadlessPlatform::openAddress(const std::string& address) {
   opened_.push_back(address);
-  if (onOpen) onOpen(address);
+  if (onOpen)
+    onOpen(address);
 }
 
 void HeadlessPlatform::tick() {
   clock_ += 1;
-  if (clock_ >= 86400) clock_ -= 86400;
-  if (app_) app_->tick();
+  if (clock_ >= 86400)
+    clock_ -= 86400;
+  if (app_)
+    app_->tick();
 }
 
 } // namespace ui

@@ -12,7 +12,9 @@ std::uint32_t xorshift(std::uint32_t x) {
   x ^= x << 5;
   return x;
 }
-double toUnit(std::uint32_t x) { return static_cast<double>(x >> 8) / 16777216.0; }
+double toUnit(std::uint32_t x) {
+  return static_cast<double>(x >> 8) / 16777216.0;
+}
 } // namespace
 
 double FixedRandom::next() {
@@ -21,7 +23,9 @@ double FixedRandom::next() {
   return last_;
 }
 
-double FixedRandom::last() { return last_ < 0 ? toUnit(xorshift(state_)) : last_; }
+double FixedRandom::last() {
+  return last_ < 0 ? toUnit(xorshift(state_)) : last_;
+}
 
 int fixedTextHeight(std::string_view text, int width) {
   constexpr int kCharWidth = 120;
@@ -32,14 +36,16 @@ int fixedTextHeight(std::string_view text, int width) {
   while (true) {
     std::size_t end = text.find('\n', start);
     std::string_view para = text.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    if (!para.empty() && para.back() == '\r')
+      para.remove_suffix(1);
     // Greedy wrap at blanks; a word longer than a line is broken.
     int paraLines = 1;
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < para.size()) {
       std::size_t wordEnd = para.find(' ', i);
-      if (wordEnd == std::string_view::npos) wordEnd = para.size();
+      if (wordEnd == std::string_view::npos)
+        wordEnd = para.size();
       std::size_t word = wordEnd - i;
       std::size_t needed = used == 0 ? word : used + 1 + word;
       if (needed <= perLine) {
@@ -55,7 +61,8 @@ int fixedTextHeight(std::string_view text, int width) {
       i = wordEnd + 1;
     }
     lines += paraLines;
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos)
+      break;
     start = end + 1;
   }
   return lines * kLineHeight;
@@ -87,7 +94,8 @@ std::string cp1252ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() + bytes.size() / 8);
   for (unsigned char b : bytes) {
     char32_t cp = b;
-    if (b >= 0x80 && b <= 0x9F) cp = kHigh[b - 0x80] ? kHigh[b - 0x80] : 0xFFFD;
+    if (b >= 0x80 && b <= 0x9F)
+      cp = kHigh[b - 0x80] ? kHigh[b - 0x80] : 0xFFFD;
     appendUtf8(out, cp);
   }
   return out;
@@ -126,7 +134,8 @@ std::string utf8ToCp1252(std::string_view utf8, bool* ok) {
     bool valid = true;
     for (int k = 1; k <= extra; ++k) {
       unsigned char c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) valid = false;
+      if ((c & 0xC0) != 0x80)
+        valid = false;
       cp = (cp << 6) | (c & 0x3F);
     }
     i += static_cast<std::size_t>(extra) + 1;
@@ -152,7 +161,8 @@ std::string utf8ToCp1252(std::string_view utf8, bool* ok) {
       out += '?';
     }
   }
-  if (ok) *ok = clean;
+  if (ok)
+    *ok = clean;
   return out;
 }
 

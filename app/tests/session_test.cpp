@@ -1,9 +1,8 @@
 #include "app/session.h"
 #include "tests/support/scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,9 +14,10 @@ TEST(Checked16, OverflowIsAnErrorNeverAWrapAround) {
 }
 
 TEST(Marks, HalvesRoundToTheEvenNeighbour) {
-  const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4},
+  const std::pair<double, int> cases[] = {{0.5, 0},  {1.5, 2},  {2.5, 2}, {3.5, 4},
                                           {2.49, 2}, {2.51, 3}, {0.0, 0}, {13.25, 13}};
-  for (auto [score, marks] : cases) EXPECT_EQ(app::roundHalfEven(score), marks) << score;
+  for (auto [score, marks] : cases)
+    EXPECT_EQ(app::roundHalfEven(score), marks) << score;
 }
 
 TEST(Config, ResultsServerComesFromTheSettingsFile) {

@@ -1,9 +1,8 @@
 #include "app/frmDirections.h"
 #include "tests/support/scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 

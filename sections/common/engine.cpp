@@ -7,14 +7,18 @@
 namespace sections {
 
 namespace {
-std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string twoDigits(int v) {
+  return (v < 10 ? "0" : "") + std::to_string(v);
+}
 } // namespace
 
 std::string Countdown::text() const {
   return "0" + std::to_string(clk_hour) + ":" + twoDigits(clk_min) + ":" + twoDigits(clk_sec);
 }
 
-std::string Countdown::overText() const { return "0" + std::to_string(clk_hour) + ":00:00"; }
+std::string Countdown::overText() const {
+  return "0" + std::to_string(clk_hour) + ":00:00";
+}
 
 void Countdown::step() {
   if (clk_min == 0 && clk_hour != 0) {
@@ -30,7 +34,9 @@ void Countdown::step() {
   }
 }
 
-void markNext(ui::Control& button) { button.setBackColour(ui::kLightYellow); }
+void markNext(ui::Control& button) {
+  button.setBackColour(ui::kLightYellow);
+}
 
 void Handshake::optionChosen(ui::Form& form) {
   if (next_pressed) {
@@ -54,23 +60,35 @@ void Handshake::nextPressed(ui::Form& form) {
 }
 
 int bandAbove(const Band& b, double s) {
-  if (s > b.t5) return 5;
-  if (s > b.t4) return 4;
-  if (s > b.t3) return 3;
-  if (s > b.tLow) return 2;
+  if (s > b.t5)
+    return 5;
+  if (s > b.t4)
+    return 4;
+  if (s > b.t3)
+    return 3;
+  if (s > b.tLow)
+    return 2;
   return 1;
 }
 
 int bandAtMost(const Band& b, double s) {
-  if (s > b.t5) return 5;
-  if (s > b.t4) return 4;
-  if (s > b.t3) return 3;
-  if (s <= b.tLow) return 1;
+  if (s > b.t5)
+    return 5;
+  if (s > b.t4)
+    return 4;
+  if (s > b.t3)
+    return 3;
+  if (s <= b.tLow)
+    return 1;
   return 2;
 }
 
-int descendingNext(int level) { return level == 1 ? 5 : level - 1; }
-int ascendingNext(int level) { return level == 5 ? 1 : level + 1; }
+int descendingNext(int level) {
+  return level == 1 ? 5 : level - 1;
+}
+int ascendingNext(int level) {
+  return level == 5 ? 1 : level + 1;
+}
 
 std::int32_t shuffleKey(double r) {
   auto key = static_cast<std::int32_t>(std::floor(10.0 * r));
@@ -79,7 +97,8 @@ std::int32_t shuffleKey(double r) {
 
 std::int32_t sectionMarks(double cScore, int unreached) {
   double r = unreached > 0 ? cScore - 0.5 * unreached : cScore;
-  if (r < 0) r = 0;
+  if (r < 0)
+    r = 0;
   return app::roundHalfEven(r);
 }
 

@@ -7,7 +7,9 @@
 #include "ui/form.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sections {
 
@@ -59,6 +61,26 @@ int bandAtMost(const Band& band, double score);
 int descendingNext(int level);
 /// Next level of the ascending cycle 1 -> 2 -> 3 -> 4 -> 5 -> 1.
 int ascendingNext(int level);
+
+/// Tries `start`, then the levels `next` leads to, each at most once, until `found(level)` is
+/// true. Returns that level, or nothing once every reachable level has been tried in vain, so
+/// an exhausted bank ends the search instead of cycling for ever.
+template <class Next, class Found>
+std::optional<int> searchLevels(int start, Next next, Found found) {
+  std::vector<int> tried;
+  std::optional<int> level = start;
+  while (level) {
+    for (int t : tried) {
+      if (t == *level)
+        return std::nullopt;
+    }
+    if (found(*level))
+      return level;
+    tried.push_back(*level);
+    level = next(*level);
+  }
+  return std::nullopt;
+}
 
 /// The shuffle key of a random value r in [0, 1): the whole part of 10 x r, 0 to 9.
 std::int32_t shuffleKey(double r);

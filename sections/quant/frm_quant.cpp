@@ -258,21 +258,22 @@ void frm_quant::Shuffle_Records(const std::string& type, std::int16_t level) {
 bool frm_quant::chooseQuestion(Bank& bank) {
   q_level = setLevel(I_score, C_score, q_no);
   req_level = q_level;
-  bool tried[6] = {};
-  for (;;) {
-    Shuffle_Records(bank.shuffleName, q_level);
-    for (int r = 1; r < bank.table.next(); ++r) {
-      const data::Record& rec = bank.table[r];
-      if (!rec.truth(bank.usedField) && rec.i16(bank.levelField) == q_level) {
-        bank.cur = r;
-        return true;
-      }
-    }
-    if (q_level >= 1 && q_level <= 5)
-      tried[q_level] = true;
-    if (tried[1] && tried[2] && tried[3] && tried[4] && tried[5])
-      break;
-    q_level = static_cast<std::int16_t>(nextLevelDown(q_level));
+  const auto found = sections::searchLevels(
+      q_level, [](int level) { return std::optional<int>(nextLevelDown(level)); },
+      [&](int level) {
+        Shuffle_Records(bank.shuffleName, static_cast<std::int16_t>(level));
+        for (int r = 1; r < bank.table.next(); ++r) {
+          const data::Record& rec = bank.table[r];
+          if (!rec.truth(bank.usedField) && rec.i16(bank.levelField) == level) {
+            bank.cur = r;
+            return true;
+          }
+        }
+        return false;
+      });
+  if (found) {
+    q_level = static_cast<std::int16_t>(*found);
+    return true;
   }
   // No level holds an unused question of this type: the search would never end, so the
   // section ends here with what the candidate has answered.

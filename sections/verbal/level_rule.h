@@ -2,6 +2,8 @@
 // points of an answer, and the order in which levels are tried when the bank has none left.
 #pragma once
 
+#include "sections/common/engine.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,24 +32,6 @@ std::optional<int> sentenceFallback(int level);
 /// nothing for any other value.
 std::optional<int> ascendingFallback(int level);
 
-/// Tries `start`, then the levels `next` leads to, each at most once, until `found(level)` is
-/// true. Returns that level, or nothing once every reachable level has been tried in vain, so
-/// an exhausted bank ends the search instead of cycling for ever.
-template <class Next, class Found>
-std::optional<int> searchLevels(int start, Next next, Found found) {
-  std::vector<int> tried;
-  std::optional<int> level = start;
-  while (level) {
-    for (int t : tried) {
-      if (t == *level)
-        return std::nullopt;
-    }
-    if (found(*level))
-      return level;
-    tried.push_back(*level);
-    level = next(*level);
-  }
-  return std::nullopt;
-}
+using sections::searchLevels;
 
 } // namespace verbal

@@ -4,13 +4,12 @@
 // (a handful by default; thousands for a long run outside CI).
 #include "tests/support/scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +54,8 @@ bool runDrive(const fs::path& dir, const fs::path& script, std::chrono::microsec
   const auto until = std::chrono::steady_clock::now() + delay;
   int status = 0;
   while (std::chrono::steady_clock::now() < until) {
-    if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status);
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status);
     ::usleep(200);
   }
   ::kill(child, SIGKILL);
@@ -73,8 +73,8 @@ TEST(Crash, KilledAtAnyMomentTheNextStartSeesAWholeStore) {
   const auto oldStore = storeFiles(reference.dir());
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(runDrive(reference.dir(), script, std::chrono::seconds(120)));
-  const auto fullRun = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - t0);
+  const auto fullRun =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
   const auto newStore = storeFiles(reference.dir());
   ASSERT_NE(oldStore, newStore);
 
@@ -93,8 +93,8 @@ TEST(Crash, KilledAtAnyMomentTheNextStartSeesAWholeStore) {
 
     data::recoverStore(s.dir());
     const auto seen = storeFiles(s.dir());
-    ASSERT_TRUE(seen == oldStore || seen == newStore) << "a mixed store after a kill at "
-                                                      << delay.count() << " us";
+    ASSERT_TRUE(seen == oldStore || seen == newStore)
+        << "a mixed store after a kill at " << delay.count() << " us";
     (seen == oldStore ? sawOld : sawNew)++;
     s.run("start");
     EXPECT_FALSE(s.driver().ended()) << "the program did not start after a kill";

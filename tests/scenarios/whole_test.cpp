@@ -54,7 +54,8 @@ TEST(WholeTest, SitCompareLeaveRestartAndReviewBothSections) {
   s.run("answer Yes\nclick frm_summary Image3");
   std::vector<std::string> opened;
   for (const auto& line : s.output()) {
-    if (line.contains("event") && line["event"] == "open") opened.push_back(line["address"]);
+    if (line.contains("event") && line["event"] == "open")
+      opened.push_back(line["address"]);
   }
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_NE(opened[0].find("/php/DiagData.php?tempval=1&testdata="), std::string::npos);

@@ -1,8 +1,7 @@
 #include "tests/support/scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
 
@@ -26,7 +25,9 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-fs::path sampleStore() { return fs::path(KORVAT_SOURCE_DIR) / "bank" / "store"; }
+fs::path sampleStore() {
+  return fs::path(KORVAT_SOURCE_DIR) / "bank" / "store";
+}
 
 namespace {
 std::string option(const std::string& id, int n) {
@@ -45,7 +46,8 @@ Record psItem(const std::string& id, int level, int correct, int figure) {
   Record r(layoutOf(FileId::qpsd));
   r.setText(1, id);
   r.setText(2, id + " question");
-  for (int n = 1; n <= 5; ++n) r.setText(2 + n, option(id, n));
+  for (int n = 1; n <= 5; ++n)
+    r.setText(2 + n, option(id, n));
   r.setI16(8, static_cast<std::int16_t>(level));
   r.setI16(9, static_cast<std::int16_t>(correct));
   r.setI16(10, static_cast<std::int16_t>(figure));
@@ -73,7 +75,8 @@ Record scItem(const std::string& id, int level, int correct) {
   r.setText(1, id);
   r.setText(2, id + " sentence");
   r.setText(3, option(id, 1));
-  for (int n = 2; n <= 5; ++n) r.setText(3 + n, option(id, n));
+  for (int n = 2; n <= 5; ++n)
+    r.setText(3 + n, option(id, n));
   r.setI16(9, static_cast<std::int16_t>(level));
   r.setI16(10, static_cast<std::int16_t>(correct));
   r.setText(12, id + " explanation");
@@ -85,7 +88,8 @@ Record crItem(const std::string& id, int level, int correct, const std::string& 
   Record r(layoutOf(FileId::vrmd));
   r.setText(1, id);
   r.setText(2, id + " question");
-  for (int n = 1; n <= 5; ++n) r.setText(2 + n, option(id, n));
+  for (int n = 1; n <= 5; ++n)
+    r.setText(2 + n, option(id, n));
   r.setI16(8, static_cast<std::int16_t>(level));
   r.setI16(9, static_cast<std::int16_t>(correct));
   r.setText(10, id + " explanation");
@@ -99,7 +103,8 @@ Record rcQuestion(const std::string& id, int passageNumber, int correct) {
   Record r(layoutOf(FileId::vcmd));
   r.setText(1, id);
   r.setText(2, id + " question");
-  for (int n = 1; n <= 5; ++n) r.setText(2 + n, option(id, n));
+  for (int n = 1; n <= 5; ++n)
+    r.setText(2 + n, option(id, n));
   r.setI16(9, static_cast<std::int16_t>(correct));
   r.setI16(10, static_cast<std::int16_t>(passageNumber));
   r.setText(12, id + " explanation");
@@ -123,15 +128,20 @@ Record testStatus(int test, bool taken) {
 }
 
 Scenario::Scenario() {
-  for (FileId id : data::kCopyOrder) store_.emplace(id, data::Table(layoutOf(id)));
+  for (FileId id : data::kCopyOrder)
+    store_.emplace(id, data::Table(layoutOf(id)));
   store_.emplace(FileId::lin, data::Table(layoutOf(FileId::lin)));
-  for (int t = 1; t <= 5; ++t) store_.at(FileId::tsgd).add(testStatus(t, false));
+  for (int t = 1; t <= 5; ++t)
+    store_.at(FileId::tsgd).add(testStatus(t, false));
 }
 
-data::Table& Scenario::store(FileId id) { return store_.at(id); }
+data::Table& Scenario::store(FileId id) {
+  return store_.at(id);
+}
 
 void Scenario::writeStore() {
-  for (auto& [id, table] : store_) data::saveTable(data::storePath(dir(), id), table);
+  for (auto& [id, table] : store_)
+    data::saveTable(data::storePath(dir(), id), table);
 }
 
 void Scenario::useSampleStore() {
@@ -142,7 +152,8 @@ void Scenario::useSampleStore() {
 }
 
 drive::Driver& Scenario::driver() {
-  if (!driver_) driver_ = std::make_unique<drive::Driver>(dir(), out_);
+  if (!driver_)
+    driver_ = std::make_unique<drive::Driver>(dir(), out_);
   return *driver_;
 }
 
@@ -167,7 +178,8 @@ std::vector<nlohmann::json> Scenario::output() const {
   std::istringstream in(out_.str());
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+    if (!line.empty())
+      lines.push_back(nlohmann::json::parse(line));
   }
   return lines;
 }
@@ -175,7 +187,8 @@ std::vector<nlohmann::json> Scenario::output() const {
 std::vector<std::string> Scenario::messages() const {
   std::vector<std::string> texts;
   for (const auto& line : output()) {
-    if (line.contains("event") && line["event"] == "msgbox") texts.push_back(line["text"]);
+    if (line.contains("event") && line["event"] == "msgbox")
+      texts.push_back(line["text"]);
   }
   return texts;
 }

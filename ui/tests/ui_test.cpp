@@ -2,7 +2,6 @@
 #include "ui/headless.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {
@@ -16,11 +15,14 @@ public:
       : Form(app, std::move(name)), log_(log) {
     add("cmd", Kind::Button, 0, 0, 1000, 300, "Go");
     add("lbl", Kind::Label, 0, 0, 1200, 240, "").setAutoSize(true);
-    add("Timer1", Kind::Timer, 0, 0, 0, 0).onTimer = [this] { log_.push_back(this->name() + ":tick"); };
+    add("Timer1", Kind::Timer, 0, 0, 0, 0).onTimer = [this] {
+      log_.push_back(this->name() + ":tick");
+    };
   }
   void Form_Load() override {
     log_.push_back(name() + ":load");
-    if (unloadInLoad) app().unload(name());
+    if (unloadInLoad)
+      app().unload(name());
   }
   void Form_Activate() override { log_.push_back(name() + ":activate"); }
   bool unloadInLoad = false;
@@ -34,9 +36,8 @@ protected:
   Lifecycle() : app(platform) {
     platform.attach(&app);
     for (const char* name : {"A", "B"}) {
-      app.registerScreen(name, [this, name](Application& a) {
-        return std::make_unique<Probe>(a, name, log);
-      });
+      app.registerScreen(
+          name, [this, name](Application& a) { return std::make_unique<Probe>(a, name, log); });
     }
   }
   Probe& probe(const char* name) { return static_cast<Probe&>(app.screen(name)); }
@@ -131,7 +132,9 @@ TEST_F(Lifecycle, TimersTickOnLoadedScreensWithANonZeroIntervalAlsoDuringABox) {
 }
 
 TEST_F(Lifecycle, YesNoBoxWithoutQueuedAnswerStopsTheScript) {
-  EXPECT_THROW(run([&] { platform.messageBox({"sure?", Buttons::YesNo, Icon::Question, ""}); }),
+  EXPECT_THROW(run([&] {
+                 platform.messageBox({"sure?", Buttons::YesNo, Icon::Question, ""});
+               }),
                FrontEndError);
 }
 
@@ -208,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Text, Cp1252RoundTripsEveryByteTheCodePageDefines) {
   std::string all;
   for (int b = 1; b < 256; ++b) {
-    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+      continue;
     all += static_cast<char>(b);
   }
   bool ok = false;

@@ -1,5 +1,4 @@
 #include "sections/common/engine.h"
-
 #include "ui/application.h"
 #include "ui/headless.h"
 
@@ -12,7 +11,8 @@ using namespace sections;
 // The label shows the countdown before each step, so tick k shows the clock after k - 1 steps.
 std::string shownAtTick(int k) {
   Countdown c;
-  for (int i = 1; i < k; ++i) c.step();
+  for (int i = 1; i < k; ++i)
+    c.step();
   return c.text();
 }
 
@@ -26,7 +26,8 @@ TEST(Countdown, ShowsTheRemainingTimeBorrowingTheHourOneMinuteEarly) {
                             {61, "01:13:59"},   {841, "01:00:59"},  {842, "00:60:58"},
                             {900, "00:60:00"},  {901, "00:59:59"},  {4441, "00:00:59"},
                             {4499, "00:00:01"}, {4500, "00:00:00"}, {4510, "00:00:00"}};
-  for (const auto& c : cases) EXPECT_EQ(shownAtTick(c.tick), c.shown) << "tick " << c.tick;
+  for (const auto& c : cases)
+    EXPECT_EQ(shownAtTick(c.tick), c.shown) << "tick " << c.tick;
   Countdown c;
   EXPECT_EQ(c.overText(), "01:00:00");
 }
