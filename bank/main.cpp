@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     return build(src, out);
   if (*exportCmd) {
     std::vector<Finding> findings = bank::exportStore(store, src, force);
-    const int status = report(findings, std::cerr);
+    const int status = findings.empty() ? 0 : report(findings, std::cerr);
     if (status == 0)
       std::cout << "exported " << store << " to " << src << "\n";
     return status;

@@ -35,7 +35,13 @@ constexpr int kMaxQuestions = 200;
 class TempDir {
 public:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "korvat-bank-XXXXXX").string();
+    // The program saves every file durably after each answer; on a throwaway copy that costs
+    // only time, so a memory file system is taken when there is one and TMPDIR says nothing.
+    fs::path base = fs::temp_directory_path();
+    std::error_code ec;
+    if (std::getenv("TMPDIR") == nullptr && fs::is_directory("/dev/shm", ec))
+      base = "/dev/shm";
+    std::string pattern = (base / "korvat-bank-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;

@@ -400,7 +400,6 @@ private:
     }
     static const std::vector<KeySpec> kKeys = {{"quantitative", Kind::TextList, true, {}},
                                                {"verbal", Kind::TextList, true, {}}};
-    // The plan files themselves stand in for the missing-key spoil markers.
     for (const auto& [spec, value] : keysOf(*f, f->root, kKeys, "the plans", FileId::qt1d, 0)) {
       const FileId id = std::string(spec->key) == "quantitative" ? FileId::qt1d : FileId::t1;
       out_.places.set(id, 0, 0, {f->path, lineOf(value)});

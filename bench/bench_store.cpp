@@ -30,12 +30,12 @@ namespace {
 // are alike and the files compress no better than real ones.
 std::string prose(std::size_t length, unsigned seed) {
   static const char* const kWords[] = {
-      "the",   "river",  "carried", "more",    "water", "than",    "any",     "survey",
-      "had",   "shown",  "and",     "growers", "along", "its",     "banks",   "planted",
-      "early", "crops",  "which",   "needed",  "less",  "rain",    "during",  "summer",
-      "when",  "prices", "rose",    "sharply", "after", "several", "seasons", "of",
-      "drought", "a",    "committee", "argued", "that", "wells",   "should",  "be",
-      "deepened", "before", "new",  "fields",  "were",  "opened",  "to",      "farming"};
+      "the",      "river",  "carried",   "more",    "water", "than",    "any",     "survey",
+      "had",      "shown",  "and",       "growers", "along", "its",     "banks",   "planted",
+      "early",    "crops",  "which",     "needed",  "less",  "rain",    "during",  "summer",
+      "when",     "prices", "rose",      "sharply", "after", "several", "seasons", "of",
+      "drought",  "a",      "committee", "argued",  "that",  "wells",   "should",  "be",
+      "deepened", "before", "new",       "fields",  "were",  "opened",  "to",      "farming"};
   constexpr unsigned kCount = sizeof kWords / sizeof kWords[0];
   std::string s;
   s.reserve(length + 12);
@@ -64,8 +64,12 @@ std::string titled(const std::string& id, std::size_t length, unsigned seed) {
   return s;
 }
 
-std::int16_t level(int i) { return static_cast<std::int16_t>(i % 5 + 1); }
-std::int16_t answer(int i) { return static_cast<std::int16_t>((i / 5 + i) % 5 + 1); }
+std::int16_t level(int i) {
+  return static_cast<std::int16_t>(i % 5 + 1);
+}
+std::int16_t answer(int i) {
+  return static_cast<std::int16_t>((i / 5 + i) % 5 + 1);
+}
 
 // Record builders in the shape of the test support's, with the sample's text lengths.
 Record psItem(int i) {
@@ -163,7 +167,9 @@ WorkDir::~WorkDir() {
   fs::remove_all(path_, ec);
 }
 
-fs::path sampleStore() { return fs::path(KORVAT_SOURCE_DIR) / "bank" / "store"; }
+fs::path sampleStore() {
+  return fs::path(KORVAT_SOURCE_DIR) / "bank" / "store";
+}
 
 void writeStore(const fs::path& dir, int questions) {
   if (questions == kSample) {
@@ -267,7 +273,9 @@ RenameWatch::RenameWatch(const fs::path& dir) {
     die("watch " + dir.string());
 }
 
-RenameWatch::~RenameWatch() { ::close(fd_); }
+RenameWatch::~RenameWatch() {
+  ::close(fd_);
+}
 
 std::map<std::string, int> RenameWatch::take() {
   std::map<std::string, int> seen;

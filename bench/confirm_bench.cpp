@@ -11,7 +11,6 @@
 #include "drive/driver.h"
 
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <memory>
 #include <sstream>
@@ -126,7 +125,8 @@ void BM_Confirm(benchmark::State& state, const Section* section) {
     sitting.confirm();
     state.PauseTiming();
     if (sitting.failed() || before.empty() || sitting.field("q_no") == before) {
-      state.SkipWithError(("the Confirm did not lead to the next question after " + before + ": " + sitting.output())
+      state.SkipWithError(("the Confirm did not lead to the next question after " + before + ": " +
+                           sitting.output())
                               .c_str());
       break;
     }

@@ -135,6 +135,14 @@ class RecordCodec {
 public:
   static std::vector<Value>& values(Record& r) { return r.values_; }
   static const std::vector<Value>& values(const Record& r) { return r.values_; }
+  /// The line kept for `layout`, or nullptr when the record changed since it was formatted.
+  static const std::string* keptLine(const Record& r, const Layout& layout) {
+    return r.lineLayout_ == &layout ? &r.line_ : nullptr;
+  }
+  static void keepLine(const Record& r, const Layout& layout, std::string_view line) {
+    r.line_.assign(line);
+    r.lineLayout_ = &layout;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -194,34 +202,50 @@ Date Record::date(int field) const {
 
 namespace {
 
-template <class T> void setAs(std::vector<Value>& values, int field, T v, const char* what) {
+/// Sets a field; false when it already held `v` (the record has not changed).
+template <class T> bool setAs(std::vector<Value>& values, int field, T v, const char* what) {
   if (field < 1 || field > static_cast<int>(values.size())) {
     throw std::out_of_range("record field " + std::to_string(field) + " out of range 1.." +
                             std::to_string(values.size()));
   }
   Value& slot = values[static_cast<std::size_t>(field - 1)];
-  if (!std::holds_alternative<T>(slot)) {
+  T* held = std::get_if<T>(&slot);
+  if (held == nullptr) {
     throw std::logic_error("record field " + std::to_string(field) + " is not " + what);
   }
-  slot = std::move(v);
+  if (*held == v) {
+    return false;
+  }
+  *held = std::move(v);
+  return true;
 }
 
 } // namespace
 
 void Record::setText(int field, std::string value) {
-  setAs<std::string>(values_, field, std::move(value), "text");
+  if (setAs<std::string>(values_, field, std::move(value), "text")) {
+    lineLayout_ = nullptr;
+  }
 }
 void Record::setI16(int field, std::int16_t value) {
-  setAs<std::int32_t>(values_, field, value, "a number");
+  if (setAs<std::int32_t>(values_, field, value, "a number")) {
+    lineLayout_ = nullptr;
+  }
 }
 void Record::setI32(int field, std::int32_t value) {
-  setAs<std::int32_t>(values_, field, value, "a number");
+  if (setAs<std::int32_t>(values_, field, value, "a number")) {
+    lineLayout_ = nullptr;
+  }
 }
 void Record::setTruth(int field, bool value) {
-  setAs<std::int32_t>(values_, field, value ? kTrue : kFalse, "a truth value");
+  if (setAs<std::int32_t>(values_, field, value ? kTrue : kFalse, "a truth value")) {
+    lineLayout_ = nullptr;
+  }
 }
 void Record::setDate(int field, Date value) {
-  setAs<Date>(values_, field, value, "a date");
+  if (setAs<Date>(values_, field, value, "a date")) {
+    lineLayout_ = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,6 +331,10 @@ void formatInto(std::string& out, const Layout& layout, const Record& record, in
 std::size_t estimateSize(const Layout& layout, const std::vector<Record>& records) {
   std::size_t total = 0;
   for (const Record& r : records) {
+    if (const std::string* kept = RecordCodec::keptLine(r, layout)) {
+      total += kept->size() + 2;
+      continue;
+    }
     total += 2 + static_cast<std::size_t>(layout.fieldCount()) * 12;
     for (const Value& v : RecordCodec::values(r)) {
       if (const auto* s = std::get_if<std::string>(&v)) {
@@ -335,7 +363,14 @@ std::string formatRecords(const Layout& layout, const std::vector<Record>& recor
   out.reserve(estimateSize(layout, records));
   int recordNo = 0;
   for (const Record& r : records) {
-    formatInto(out, layout, r, ++recordNo, fileName);
+    ++recordNo;
+    if (const std::string* kept = RecordCodec::keptLine(r, layout)) {
+      out += *kept;
+    } else {
+      const std::size_t start = out.size();
+      formatInto(out, layout, r, recordNo, fileName);
+      RecordCodec::keepLine(r, layout, std::string_view(out).substr(start));
+    }
     out += "\r\n";
   }
   return out;

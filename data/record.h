@@ -78,11 +78,16 @@ public:
   void setDate(int field, Date value);
 
   const Value& value(int field) const;
-  bool operator==(const Record&) const = default;
+  /// Records are equal when their fields are; the kept line plays no part.
+  bool operator==(const Record& other) const { return values_ == other.values_; }
 
 private:
   friend class RecordCodec;
   std::vector<Value> values_;
+  // The record's line as formatRecords last wrote it for `lineLayout_`, so a save formats only
+  // the records that changed since; any change to a field drops it.
+  mutable std::string line_;
+  mutable const Layout* lineLayout_ = nullptr;
 };
 
 /// Formats one record in canonical form (no line ending). Throws DataError when a text holds a
@@ -95,7 +100,8 @@ std::string formatRecord(const Layout& layout, const Record& record);
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName);
 
-/// Formats records, each followed by CR LF.
+/// Formats records, each followed by CR LF. A record keeps its formatted line, so formatting
+/// the same records again costs only the copy for those that did not change in between.
 std::string formatRecords(const Layout& layout, const std::vector<Record>& records);
 /// Formats records, each followed by CR LF; a DataError names `fileName` and the record number.
 std::string formatRecords(const Layout& layout, const std::vector<Record>& records,

@@ -154,6 +154,8 @@ bool Application::dispatch(const std::function<void()>& handler) {
     --depth_;
     throw;
   } catch (const std::exception& e) {
+    // The program is stopping: no timer may run a screen on behind the box that says so.
+    stopping_ = true;
     try {
       platform_->setBusy(false);
       platform_->messageBox({std::string(e.what()) +
@@ -174,7 +176,7 @@ bool Application::dispatch(const std::function<void()>& handler) {
 }
 
 void Application::tick() {
-  if (ended_)
+  if (ended_ || stopping_)
     return;
   for (Form* form : screens()) {
     if (existing(form->name()) != form || !form->loaded_)

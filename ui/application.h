@@ -63,7 +63,8 @@ public:
   bool ended() const { return ended_; }
 
   /// Runs one event to completion. A data error or any other failure inside a handler is
-  /// shown in a message box and ends the program in order; FrontEndError passes through.
+  /// shown in a message box and ends the program in order (no timer ticks while that box is
+  /// open); FrontEndError passes through.
   /// Returns false when the program has ended.
   bool dispatch(const std::function<void()>& handler);
 
@@ -94,6 +95,7 @@ private:
   void* context_ = nullptr;
   int depth_ = 0;
   bool ended_ = false;
+  bool stopping_ = false; ///< a failure is being shown; the program ends after it
 };
 
 } // namespace ui

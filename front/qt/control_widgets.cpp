@@ -2,9 +2,27 @@
 
 #include "front/qt/pictures.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <algorithm>
+#include <vector>
 
 namespace front {
+
+namespace {
+
+// The dotted frame of the style around a control that holds the keyboard focus.
+void drawFocusFrame(QWidget* widget, QPainter& p, const QRect& rect) {
+  QStyleOptionFocusRect option;
+  option.initFrom(widget);
+  option.rect = rect;
+  option.backgroundColor = widget->palette().color(widget->backgroundRole());
+  widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, widget);
+}
+
+} // namespace
 
 PictureWidget::PictureWidget(QWidget* parent, bool box) : QWidget(parent), box_(box) {
   setAutoFillBackground(box);
@@ -40,6 +58,7 @@ void PictureWidget::setClickable(bool clickable) {
   } else {
     unsetCursor();
   }
+  setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
   update();
 }
 
@@ -53,6 +72,18 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
+  if (hasFocus())
+    drawFocusFrame(this, p, rect().adjusted(1, 1, -1, -1));
+}
+
+void PictureWidget::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void PictureWidget::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void PictureWidget::enterEvent(QEnterEvent*) {
@@ -70,6 +101,23 @@ void PictureWidget::setHovered(bool hovered) {
     update();
 }
 
+LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {}
+
+void LabelWidget::setLink(bool link) {
+  if (link == link_)
+    return;
+  link_ = link;
+  setFocusPolicy(link ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (hasFocus()) {
+    QPainter p(this);
+    drawFocusFrame(this, p, rect());
+  }
+}
+
 ShapeWidget::ShapeWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -83,6 +131,42 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
 
 bool OptionWidget::hitButton(const QPoint& pos) const {
   return rect().contains(pos);
+}
+
+void OptionWidget::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    QRadioButton::keyPressEvent(event);
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+  if (!back && key != Qt::Key_Down && key != Qt::Key_Right) {
+    QRadioButton::keyPressEvent(event);
+    return;
+  }
+  // The answers of one question: the options of this container, top to bottom. The arrows
+  // only move among them; choosing stays with Space and Enter, because choosing an answer
+  // moves the focus on to Next.
+  std::vector<OptionWidget*> answers;
+  for (QObject* child : parentWidget()->children()) {
+    auto* option = qobject_cast<OptionWidget*>(child);
+    if (option && option->isVisibleTo(window()) && option->isEnabled())
+      answers.push_back(option);
+  }
+  std::stable_sort(answers.begin(), answers.end(), [](const QWidget* a, const QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  const auto self = std::find(answers.begin(), answers.end(), this);
+  if (self == answers.end() || answers.size() < 2)
+    return;
+  const auto at = static_cast<std::size_t>(self - answers.begin());
+  const std::size_t count = answers.size();
+  OptionWidget* target = answers[back ? (at + count - 1) % count : (at + 1) % count];
+  target->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 } // namespace front

@@ -1,29 +1,43 @@
 // The widgets of the controls Qt has no widget for: pictures (Image, PictureBox), the Shape,
-// and an option button that answers a click anywhere in its rectangle.
+// labels that can be clicked, and an option button that answers a click anywhere in its
+// rectangle and moves among the answers with the arrow keys. Each has its own class name, so
+// that assistive technology gets the interfaces of front/qt/accessibility.h for them.
 #pragma once
 
+#include <QLabel>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 namespace front {
 
 /// An Image control, or a picture box with an optional picture and border.
 class PictureWidget : public QWidget {
+  Q_OBJECT
 public:
   PictureWidget(QWidget* parent, bool box);
+  bool box() const { return box_; }
   void setPicture(const std::string& name);
+  const std::string& picture() const { return picture_; }
   /// The word an icon button shows under its glyph; empty for the picture's own word.
   void setWord(const QString& word);
   void setBorder(bool border);
-  /// A picture with a Click handler shows the pointing hand and lightens under the pointer.
+  /// A picture with a Click handler shows the pointing hand, lightens under the pointer, and
+  /// takes the keyboard focus (Enter or Space clicks it).
   void setClickable(bool clickable);
+  bool clickable() const { return clickable_; }
+
+  /// What a click by assistive technology does (the window raises the control's Click).
+  std::function<void()> activate;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   void setHovered(bool hovered);
@@ -36,8 +50,32 @@ private:
   bool hovered_ = false;
 };
 
+/// A Label control. One with a Click handler that is not part of an answer is a link the
+/// keyboard reaches (Enter or Space clicks it); the countdown of a section reads its time to
+/// assistive technology only when asked.
+class LabelWidget : public QLabel {
+  Q_OBJECT
+public:
+  explicit LabelWidget(QWidget* parent);
+  void setLink(bool link);
+  bool link() const { return link_; }
+  void setCountdown(bool countdown) { countdown_ = countdown; }
+  bool countdown() const { return countdown_; }
+
+  /// What a click by assistive technology does (the window raises the control's Click).
+  std::function<void()> activate;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  bool link_ = false;
+  bool countdown_ = false;
+};
+
 /// A Shape control: a rectangle outline in the fore colour; clicks pass through it.
 class ShapeWidget : public QWidget {
+  Q_OBJECT
 public:
   explicit ShapeWidget(QWidget* parent);
 
@@ -46,13 +84,17 @@ protected:
 };
 
 /// An option button that answers a click anywhere in its rectangle, not only on its oval and
-/// text, as the screens' option buttons do.
+/// text, as the screens' option buttons do. The arrow keys move the focus to the option above
+/// or below among the visible options of the same container (choosing nothing); Enter chooses
+/// like Space.
 class OptionWidget : public QRadioButton {
+  Q_OBJECT
 public:
   using QRadioButton::QRadioButton;
 
 protected:
   bool hitButton(const QPoint& pos) const override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace front

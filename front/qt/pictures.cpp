@@ -267,6 +267,14 @@ bool knownPicture(std::string_view name) {
   return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
 
+QString pictureWord(std::string_view name) {
+  if (name == "welcome")
+    return QStringLiteral("Start");
+  if (knownPicture(name))
+    return QString::fromLatin1(iconStyle(name).word);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, bool enabled,
                  bool hovered, const QString& word) {
   if (area.width() < 2 || area.height() < 2 || name.empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QString>
 #include <string_view>
 
 class QPainter;
@@ -19,5 +20,9 @@ void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, b
 
 /// Whether `name` is one of the pictures above.
 bool knownPicture(std::string_view name);
+
+/// The word picture `name` shows of its own ("Start" on the start picture, an icon button's
+/// word); an unknown picture's name.
+QString pictureWord(std::string_view name);
 
 } // namespace front

@@ -54,16 +54,12 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   // Layout and polish requests are posted events; the widgets must have settled before drawing.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  // Widgets draw cleanly only at whole device pixel ratios: a fractional scale is drawn at the
-  // next whole ratio and smoothly reduced.
-  const double whole = std::ceil(scale);
-  QImage image(window.size() * whole, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(whole);
+  const QSize pixels(static_cast<int>(std::lround(window.width() * scale)),
+                    static_cast<int>(std::lround(window.height() * scale)));
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
   image.fill(window.palette().color(QPalette::Window));
   window.render(&image);
-  if (whole != scale) {
-    image = image.scaled(window.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
   image.setDevicePixelRatio(1);
   window.hide();
   if (!image.save(QString::fromStdString(png.string()), "PNG")) {

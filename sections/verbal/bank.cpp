@@ -2,6 +2,8 @@
 
 #include "sections/common/engine.h"
 
+#include <unordered_map>
+
 namespace verbal {
 
 int firstUnused(const data::Table& bank, int levelField, int usedField, int level) {
@@ -33,14 +35,26 @@ int unusedQuestions(const data::Table& vcmd, int number) {
 }
 
 int choosePassage(const data::Table& cdd, const data::Table& vcmd, int count, int level) {
+  // The unused questions of every passage, counted in one pass over vcmd once a candidate
+  // turns up, so the choice stays linear in the size of the bank.
+  std::unordered_map<int, int> unused;
+  bool counted = false;
   int chosen = 0;
   for (int slot = 1; slot < cdd.next(); ++slot) {
     const data::Record& p = cdd[slot];
     if (p.i16(cd::kQuestions) != count || p.truth(cd::kUsed) || p.i16(cd::kLevel) != level) {
       continue;
     }
+    if (!counted) {
+      for (int q = 1; q < vcmd.next(); ++q) {
+        if (!vcmd[q].truth(vc::kUsed))
+          ++unused[vcmd[q].i16(vc::kPassage)];
+      }
+      counted = true;
+    }
     // A passage left half answered by an earlier test has too few questions for its group.
-    if (unusedQuestions(vcmd, p.i16(cd::kNumber)) < count)
+    const auto left = unused.find(p.i16(cd::kNumber));
+    if (left == unused.end() || left->second < count)
       continue;
     if (chosen == 0 || p.i16(cd::kNumber) <= cdd[chosen].i16(cd::kNumber))
       chosen = slot;

@@ -167,6 +167,28 @@ TEST(WriteFailure, AFailedWriteAnywhereInAWholeTestIsReportedAndTheStoreStaysWho
   }
 }
 
+// The box that says the program stops is the program's last word: the section's clock, which
+// ticks on under other boxes, must not run the section on (to its time-out, writing its result)
+// behind it.
+TEST(WriteFailure, NothingRunsWhileTheFailureIsShown) {
+  WriteHookOff hookOff;
+  series::FoldersInMemory inMemory;
+  Scenario s;
+  series::buildBank(s, 1);
+  const auto steps = series::wholeTest(false);
+  std::size_t at = 0;
+  while (steps[at].tag != "frm_quant confirm 5") ++at;
+  runSteps(s, {steps.begin(), steps.begin() + static_cast<long>(at)});
+  ASSERT_FALSE(s.driver().ended());
+  const std::string tdd = data::readFile(data::workingPath(s.dir(), FileId::tdd));
+
+  data::setWriteFailure(1, EIO);
+  s.run("answer OK after 5000\n" + steps[at].line);
+  EXPECT_TRUE(s.driver().ended());
+  EXPECT_EQ(s.messages().size(), 1u) << s.messages().back();
+  EXPECT_EQ(data::readFile(data::workingPath(s.dir(), FileId::tdd)), tdd);
+}
+
 // A disk that stays full from some moment of the test on: the test stops with a message, the
 // next start is refused with a message while the disk is still full, and once room is made the
 // program starts on the unchanged store.

@@ -1,0 +1,209 @@
+// Writes that the system refuses: an injected failure of any kind, a real full disk (a small
+// memory-backed folder), and the commit with each of its writes failing in turn.
+#include "data/store.h"
+#include "data/tests/sample_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace data {
+namespace {
+
+using testing::TempDir;
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const std::filesystem::path& dir) {
+  Snapshot files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+Snapshot storeFiles(const std::filesystem::path& dir) {
+  Snapshot files;
+  for (FileId id : kCopyOrder) files[storeName(id)] = readFile(storePath(dir, id));
+  return files;
+}
+
+struct WriteHookOff {
+  ~WriteHookOff() { setWriteFailure(0, 0); }
+};
+
+/// While it lives, new temporary folders go to a memory-backed file system when there is one:
+/// the commit below runs two dozen times, and on a busy disk its flushes would cost seconds.
+class FoldersInMemory {
+public:
+  FoldersInMemory() {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+  }
+  ~FoldersInMemory() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  FoldersInMemory(const FoldersInMemory&) = delete;
+  FoldersInMemory& operator=(const FoldersInMemory&) = delete;
+
+private:
+  std::optional<std::string> old_;
+};
+
+TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
+  WriteHookOff hookOff;
+  TempDir dir;
+  const auto file = dir.path() / "tdd.enc";
+  writeFileAtomic(file, "old\r\n");
+  for (int error : {ENOSPC, EIO, EDQUOT, EROFS, EACCES}) {
+    SCOPED_TRACE(std::strerror(error));
+    setWriteFailure(1, error);
+    try {
+      writeFileAtomic(file, std::string(10000, 'x'));
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const DataError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("tdd.enc"), std::string::npos) << m;
+      EXPECT_NE(m.find(std::strerror(error)), std::string::npos) << m;
+    }
+    EXPECT_EQ(snapshot(dir.path()), (Snapshot{{"tdd.enc", "old\r\n"}}));
+    EXPECT_EQ(writesSoFar(), 1);
+  }
+  // Only the n-th write fails, unless the failure sticks.
+  setWriteFailure(2, ENOSPC);
+  EXPECT_NO_THROW(writeFileAtomic(file, "1"));
+  EXPECT_THROW(writeFileAtomic(file, "2"), DataError);
+  EXPECT_NO_THROW(writeFileAtomic(file, "3"));
+  setWriteFailure(2, ENOSPC, /*sticky=*/true);
+  EXPECT_NO_THROW(writeFileAtomic(file, "4"));
+  EXPECT_THROW(writeFileAtomic(file, "5"), DataError);
+  EXPECT_THROW(writeFileAtomic(file, ""), DataError) << "an empty file fails too";
+  EXPECT_EQ(readFile(file), "4");
+}
+
+// Each write of the commit failing in turn: up to the marker the store is the old one and the
+// working files are kept for another try; after it the store holds the test and the failure
+// says the results were saved.
+TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
+  WriteHookOff hookOff;
+  FoldersInMemory inMemory;
+  constexpr int kStaged = 11;
+  constexpr int kMarker = kStaged + 1;
+  constexpr int kWrites = kMarker + 11;
+  for (int n = 1; n <= kWrites; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    TempDir dir;
+    testing::writeStore(dir.path(), testing::sampleStore());
+    decript_codetext(dir.path());
+    const Snapshot oldStore = storeFiles(dir.path());
+    Snapshot working;
+    for (FileId id : kCopyOrder) {
+      Table t = loadTable(dir.path(), id);
+      t.add(t.empty() ? Record(t.layout()) : t[1]);
+      saveTable(dir.path(), id, t);
+      working[storeName(id)] = readFile(workingPath(dir.path(), id));
+    }
+
+    setWriteFailure(n, ENOSPC);
+    bool saved = false;
+    try {
+      Save_Data_Files(dir.path());
+      ADD_FAILURE() << "the commit did not report the failed write";
+    } catch (const WorkingFilesNotCleared& e) {
+      saved = true;
+      EXPECT_NE(std::string(e.what()).find(".enc"), std::string::npos) << e.what();
+    } catch (const DataError&) {
+    }
+    setWriteFailure(0, 0);
+
+    EXPECT_EQ(saved, n > kMarker);
+    EXPECT_EQ(storeFiles(dir.path()), saved ? working : oldStore);
+    for (const auto& [name, bytes] : snapshot(dir.path())) {
+      EXPECT_TRUE(name.ends_with(".dll") || name.ends_with(".enc")) << "left over: " << name;
+    }
+    if (saved) {
+      // Every working file but the one that failed was cleared all the same.
+      int cleared = 0;
+      for (FileId id : kCopyOrder) cleared += readFile(workingPath(dir.path(), id)) == "\r\n";
+      EXPECT_EQ(cleared, 10);
+    } else {
+      EXPECT_NO_THROW(Save_Data_Files(dir.path())) << "another try must succeed";
+      EXPECT_EQ(storeFiles(dir.path()), working);
+    }
+  }
+}
+
+/// A memory-backed folder of `bytes` bytes, unmounted at the end; skips the test where the
+/// system does not let the test mount one.
+class SmallDisk {
+public:
+  explicit SmallDisk(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+/// Fills what room is left on the disk of `dir` with one file.
+void fill(const std::filesystem::path& dir) {
+  const std::string chunk(4096, 'f');
+  FILE* f = std::fopen((dir / "filler").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size() && std::fflush(f) == 0) {
+  }
+  std::fclose(f);
+}
+
+TEST(FullDisk, ARealFullDiskFailsTheWriteCleanlyAndTheCommitCanBeTriedAgain) {
+  SmallDisk disk(2 * 1024 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small memory-backed folder here";
+  const auto& app = disk.path();
+  testing::writeStore(app, testing::sampleStore());
+  decript_codetext(app);
+  for (FileId id : kCopyOrder) {
+    Table t = loadTable(app, id);
+    t.add(t.empty() ? Record(t.layout()) : t[1]);
+    saveTable(app, id, t);
+  }
+  const Snapshot oldStore = storeFiles(app);
+  const std::string before = readFile(workingPath(app, FileId::qpsd));
+
+  fill(app);
+  try {
+    writeFileAtomic(workingPath(app, FileId::qpsd), before + before);
+    ADD_FAILURE() << "a write to a full disk succeeded";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(readFile(workingPath(app, FileId::qpsd)), before);
+  EXPECT_THROW(Save_Data_Files(app), DataError);
+  EXPECT_EQ(storeFiles(app), oldStore);
+  EXPECT_FALSE(std::filesystem::exists(storePath(app, FileId::qt1d).string() + ".new"));
+
+  std::filesystem::remove(app / "filler");
+  EXPECT_NO_THROW(Save_Data_Files(app));
+  EXPECT_NE(storeFiles(app), oldStore);
+  for (const auto& [name, bytes] : snapshot(app)) {
+    EXPECT_TRUE(name.ends_with(".dll") || name.ends_with(".enc")) << "left over: " << name;
+  }
+}
+
+} // namespace
+} // namespace data
