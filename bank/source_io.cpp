@@ -145,7 +145,7 @@ private:
     std::vector<std::pair<const KeySpec*, YAML::Node>> found;
     std::set<std::string> seen;
     for (auto it = map.begin(); it != map.end(); ++it) {
-      const YAML::Node& keyNode = it->first;
+      const YAML::Node keyNode = it->first; // a copy: the iterator hands out a temporary
       const std::string key = keyNode.IsScalar() ? keyNode.Scalar() : std::string();
       if (!seen.insert(key).second) {
         error(f.path, lineOf(keyNode), "the key '" + key + "' is given twice in " + what);

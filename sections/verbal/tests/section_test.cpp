@@ -483,7 +483,8 @@ TEST_F(VerbalSection, LayoutsStackTheAnswersUnderTheQuestion) {
   EXPECT_FALSE(control("rtf_comp")["visible"].get<bool>());
   expectStacked();
   const std::string id = onScreen();
-  for (const auto& [name, state] : dump()["controls"].items()) {
+  const auto screen = dump(); // keep it alive while its controls are walked
+  for (const auto& [name, state] : screen["controls"].items()) {
     const std::string text = state.contains("caption") ? state["caption"] : state["text"];
     EXPECT_EQ(text.find("never shown"), std::string::npos) << name;
   }
