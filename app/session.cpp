@@ -97,7 +97,8 @@ bool commitAndEnd(ui::Application& app) {
              "\r\n\r\nThe stored results are those of before this test. Leave the program "
              "without saving? Answer No to keep it open, make room and try again.",
          ui::Buttons::YesNo, ui::Icon::Exclamation, ui::kDefaultTitle});
-    if (answer == ui::Answer::Yes) app.endProgram();
+    if (answer == ui::Answer::Yes)
+      app.endProgram();
     return false;
   }
   app.platform().setBusy(false);

@@ -297,8 +297,19 @@ std::map<std::string, int> RenameWatch::take() {
 std::size_t WriteSet::bytes() const {
   std::size_t n = 0;
   for (const auto& f : files)
-    n += f.second.size();
+    n += f.second;
   return n;
+}
+
+void WriteTrace::add(const fs::path& dir, const std::map<std::string, int>& renamed) {
+  WriteSet set;
+  for (const auto& [name, count] : renamed) {
+    std::string bytes = floorRead(dir / name);
+    set.files.emplace_back(name, bytes.size());
+    set.writes += count;
+    lastBytes[name] = std::move(bytes);
+  }
+  events.push_back(std::move(set));
 }
 
 } // namespace bench

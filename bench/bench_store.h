@@ -68,11 +68,21 @@ private:
   int fd_ = -1;
 };
 
-/// One event's writes: the bytes each file held afterwards, and how many writes it took.
+/// One event's writes: the size each file had afterwards, and how many writes it took.
 struct WriteSet {
-  std::vector<std::pair<std::string, std::string>> files; ///< file name, final bytes
+  std::vector<std::pair<std::string, std::size_t>> files; ///< file name, final size
   int writes = 0;
   std::size_t bytes() const;
+};
+
+/// The writes of a series of events, and the last bytes seen of each file, so the floor can
+/// write each file at the size the event left it without holding every version in memory
+/// (a flag that changed moves no byte and costs the disk nothing).
+struct WriteTrace {
+  std::vector<WriteSet> events;
+  std::map<std::string, std::string> lastBytes;
+  /// Records the files `watch` saw replaced in `dir` as the next event.
+  void add(const std::filesystem::path& dir, const std::map<std::string, int>& renamed);
 };
 
 } // namespace bench

@@ -1,6 +1,6 @@
 // The Confirm click of each section, the whole of it (the answer recorded, the files saved,
-// the next item chosen and laid out), beside the floor for the same disk work: the files the
-// click rewrote, written once each with their final bytes by plain system calls.
+// the next item chosen and laid out), beside the floor for the same disk work: each file the
+// click rewrote, written once at the size the click left it, by plain system calls.
 //
 // One repetition is one sitting: the section is entered afresh and every Confirm that leads
 // to another question is timed (36 in the Quantitative section, 40 in the Verbal one); the
@@ -76,10 +76,10 @@ private:
 };
 
 /// The writes of every timed Confirm of one sitting, in order.
-const std::vector<bench::WriteSet>& confirmWrites(const Section& section, int questions) {
-  static std::map<std::pair<std::string, int>, std::vector<bench::WriteSet>> cache;
+const bench::WriteTrace& confirmWrites(const Section& section, int questions) {
+  static std::map<std::pair<std::string, int>, bench::WriteTrace> cache;
   auto& trace = cache[{section.name, questions}];
-  if (!trace.empty())
+  if (!trace.events.empty())
     return trace;
   const fs::path& dir = bench::cachedStore(questions);
   Sitting sitting(dir, section);
@@ -88,24 +88,19 @@ const std::vector<bench::WriteSet>& confirmWrites(const Section& section, int qu
     sitting.prepare(q);
     watch.take();
     sitting.confirm();
-    bench::WriteSet set;
-    for (const auto& [name, count] : watch.take()) {
-      set.files.emplace_back(name, bench::floorRead(dir / name));
-      set.writes += count;
-    }
-    trace.push_back(std::move(set));
+    trace.add(dir, watch.take());
   }
   return trace;
 }
 
-void setCounters(benchmark::State& state, const std::vector<bench::WriteSet>& trace) {
+void setCounters(benchmark::State& state, const bench::WriteTrace& trace) {
   double writes = 0, files = 0, bytes = 0;
-  for (const auto& set : trace) {
+  for (const auto& set : trace.events) {
     writes += set.writes;
     files += static_cast<double>(set.files.size());
     bytes += static_cast<double>(set.bytes());
   }
-  const auto n = static_cast<double>(trace.size());
+  const auto n = static_cast<double>(trace.events.size());
   state.counters["writes"] = writes / n;
   state.counters["files"] = files / n;
   state.counters["MB"] = bytes / n / 1e6;
@@ -142,8 +137,16 @@ void BM_ConfirmFloor(benchmark::State& state, const Section* section) {
   bench::WorkDir dir("floor");
   std::size_t q = 0;
   for (auto _ : state) {
-    for (const auto& [name, bytes] : trace[q % trace.size()].files)
-      bench::floorWrite(dir.path() / name, bytes);
+    // Putting the bytes together is not part of the floor.
+    state.PauseTiming();
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const auto& [name, size] : trace.events[q % trace.events.size()].files) {
+      files.emplace_back(dir.path() / name, trace.lastBytes.at(name));
+      files.back().second.resize(size, ' ');
+    }
+    state.ResumeTiming();
+    for (const auto& [path, bytes] : files)
+      bench::floorWrite(path, bytes);
     ++q;
   }
   setCounters(state, trace);

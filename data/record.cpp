@@ -385,14 +385,19 @@ namespace {
 /// may hold line breaks); anything else is reported rather than read into the wrong field.
 class Parser {
 public:
-  Parser(const Layout& layout, std::string_view bytes, std::string_view fileName)
-      : layout_(layout), s_(bytes), fileName_(fileName) {}
+  /// With `keep` false the parser only checks the bytes and builds no records.
+  Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true)
+      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep) {}
 
   std::vector<Record> run() {
     std::vector<Record> records;
-    records.reserve(s_.size() / (static_cast<std::size_t>(layout_.fieldCount()) * 8 + 2) + 1);
+    if (keep_) {
+      records.reserve(s_.size() / (static_cast<std::size_t>(layout_.fieldCount()) * 8 + 2) + 1);
+    }
+    int read = 0;
     while (pos_ < s_.size()) {
       if (restIsBlankLines()) {
+        canonical_ = false;
         break;
       }
       std::size_t lineEnd = pos_;
@@ -400,14 +405,20 @@ public:
         ++lineEnd;
       }
       if (lineEnd < s_.size() && (s_[lineEnd] == '\n' || s_[lineEnd] == '\r')) {
-        fail(static_cast<int>(records.size()) + 1, 0,
+        fail(read + 1, 0,
              "a blank line between records; blank lines are allowed only at the end of the "
              "file");
       }
-      records.push_back(readRecord(static_cast<int>(records.size()) + 1));
+      Record record = readRecord(++read);
+      if (keep_) {
+        records.push_back(std::move(record));
+      }
     }
     return records;
   }
+
+  /// True when the bytes read are exactly what formatRecords writes for the records.
+  bool canonical() const { return canonical_; }
 
 private:
   [[noreturn]] void fail(int recordNo, int fieldNo, const std::string& why) const {
@@ -457,9 +468,13 @@ private:
     Record record;
     auto& values = RecordCodec::values(record);
     const int count = layout_.fieldCount();
-    values.reserve(static_cast<std::size_t>(count));
+    if (keep_) {
+      values.reserve(static_cast<std::size_t>(count));
+    }
     for (int f = 1; f <= count; ++f) {
+      const std::size_t fieldStart = pos_;
       skipBlanks();
+      canonical_ = canonical_ && pos_ == fieldStart;
       bool quoted = false;
       std::string_view raw;
       if (pos_ < s_.size() && s_[pos_] == '"') {
@@ -477,6 +492,7 @@ private:
         }
         pos_ = close + 1;
         skipBlanks();
+        canonical_ = canonical_ && pos_ == close + 1;
         if (!atLineEnd() && s_[pos_] != ',') {
           fail(recordNo, f, "stray text after the closing quote: " + quoteForMessage(restOfLine()));
         }
@@ -489,8 +505,21 @@ private:
           ++pos_;
         }
         raw = trimBlanks(s_.substr(start, pos_ - start));
+        canonical_ = canonical_ && raw.size() == pos_ - start;
       }
-      values.push_back(convert(recordNo, f, raw, quoted));
+      if (layout_.fields[static_cast<std::size_t>(f - 1)].type == FieldType::Text) {
+        // Any bytes make a text; only a kept one needs its copy.
+        canonical_ = canonical_ && quoted;
+        if (keep_) {
+          values.emplace_back(std::string(raw));
+        }
+      } else {
+        Value value = convert(recordNo, f, raw, quoted);
+        canonical_ = canonical_ && writtenAs(value, f, raw, quoted);
+        if (keep_) {
+          values.push_back(std::move(value));
+        }
+      }
 
       if (pos_ < s_.size() && s_[pos_] == '\r' && (pos_ + 1 >= s_.size() || s_[pos_ + 1] != '\n')) {
         fail(recordNo, f, "a carriage return without a line feed");
@@ -509,10 +538,30 @@ private:
                "stray text after the last field: " + quoteForMessage(restOfLine()) +
                    " (the file's records have " + std::to_string(count) + " fields)");
         }
+        canonical_ = canonical_ && pos_ + 1 < s_.size() && s_[pos_] == '\r';
         takeLineEnd(recordNo, f);
       }
     }
     return record;
+  }
+
+  /// Whether the field's bytes `raw` are exactly how formatRecords writes `value`.
+  bool writtenAs(const Value& value, int f, std::string_view raw, bool quoted) const {
+    switch (layout_.fields[static_cast<std::size_t>(f - 1)].type) {
+    case FieldType::Text:
+      return quoted;
+    case FieldType::Int16:
+    case FieldType::Int32: {
+      char buf[16];
+      auto res = std::to_chars(buf, buf + sizeof buf, std::get<std::int32_t>(value));
+      return raw == std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    }
+    case FieldType::Bool:
+      return raw == (std::get<std::int32_t>(value) != 0 ? "#TRUE#" : "#FALSE#");
+    case FieldType::Date:
+      return true; // read only as #yyyy-mm-dd# or empty, which is how it is written
+    }
+    return false;
   }
 
   std::string_view restOfLine() const {
@@ -608,6 +657,8 @@ private:
   std::string_view fileName_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  bool keep_;
+  bool canonical_ = true;
 };
 
 } // namespace
@@ -615,6 +666,20 @@ private:
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName) {
   return Parser(layout, bytes, fileName).run();
+}
+
+bool checkRecords(const Layout& layout, std::string_view bytes, std::string_view fileName) {
+  Parser parser(layout, bytes, fileName, false);
+  parser.run();
+  return parser.canonical();
+}
+
+std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
+                                 std::string_view fileName, bool& canonical) {
+  Parser parser(layout, bytes, fileName);
+  std::vector<Record> records = parser.run();
+  canonical = parser.canonical();
+  return records;
 }
 
 } // namespace data

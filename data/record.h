@@ -99,6 +99,13 @@ std::string formatRecord(const Layout& layout, const Record& record);
 /// the very end are allowed; a blank line anywhere else is an error.
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName);
+/// As above; `canonical` tells whether `bytes` are exactly what formatRecords writes for the
+/// records, so a copy can write them as they are instead of formatting every record again.
+std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
+                                 std::string_view fileName, bool& canonical);
+/// Checks a whole file's bytes exactly as parseRecords reads them (throwing the same
+/// DataError) without keeping any record; returns whether they are canonical as above.
+bool checkRecords(const Layout& layout, std::string_view bytes, std::string_view fileName);
 
 /// Formats records, each followed by CR LF. A record keeps its formatted line, so formatting
 /// the same records again costs only the copy for those that did not change in between.

@@ -144,11 +144,26 @@ void recoverStore(const std::filesystem::path& appDir) {
 
 StoreTables decript_codetext(const std::filesystem::path& appDir) {
   recoverStore(appDir);
-  StoreTables store = readStore(appDir);
-  for (FileId id : kCopyOrder) {
-    const Table& t = store.of(id);
-    writeFileAtomic(workingPath(appDir, id),
-                    formatRecords(t.layout(), t.records(), workingName(id)));
+  // All eleven are read and checked before any working file is written. A file already in
+  // canonical form (as the program writes it) is copied as read, without formatting it again.
+  StoreTables store = emptyStore();
+  std::array<std::string, kCopyOrder.size()> bytes;
+  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+    const FileId id = kCopyOrder[i];
+    const std::filesystem::path file = storePath(appDir, id);
+    Table& t = store.of(id);
+    bytes[i] = readFile(file);
+    bool canonical = false;
+    t.records() = parseRecords(t.layout(), bytes[i], file.filename().string(), canonical);
+    if (!canonical) {
+      bytes[i] = formatRecords(t.layout(), t.records(), workingName(id));
+    }
+  }
+  // The working files are copies of the store, made afresh at every start before anything
+  // reads them; a power cut cannot lose anything of them that the store does not hold, so they
+  // are not flushed (which would cost the start-up a disk flush per file).
+  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+    writeFileAtomic(workingPath(appDir, kCopyOrder[i]), bytes[i], Flush::Later);
   }
   return store;
 }
@@ -168,7 +183,11 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
                       "saved); the store is left as it was");
     }
     const Layout& layout = layoutOf(id);
-    bytes[i] = formatRecords(layout, parseRecords(layout, raw, workingName(id)), storeName(id));
+    if (checkRecords(layout, raw, workingName(id))) {
+      bytes[i] = std::move(raw);
+    } else {
+      bytes[i] = formatRecords(layout, parseRecords(layout, raw, workingName(id)), storeName(id));
+    }
   }
 
   int step = 0;

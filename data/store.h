@@ -34,7 +34,8 @@ void recoverStore(const std::filesystem::path& appDir);
 
 /// Copies the eleven store files to their working files in canonical form. Reads and checks
 /// all eleven first and writes nothing when any is missing or malformed (throws DataError).
-/// An empty store file gives a 0-byte working file.
+/// An empty store file gives a 0-byte working file. The copies replace the working files
+/// atomically but are not flushed to disk: every start makes them again from the store.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
 
 /// Thrown by Save_Data_Files when the store took the test but a working file could not be

@@ -128,7 +128,7 @@ int writesSoFar() {
   return gWriteFailure.count;
 }
 
-void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
+void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, Flush flush) {
   std::filesystem::path temp = file;
   temp += ".tmp";
   const std::filesystem::path dir = file.parent_path();
@@ -162,7 +162,7 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
   if (injected != 0) {
     abandon("cannot write", injected);
   }
-  if (::fsync(fd.get()) != 0) {
+  if (flush == Flush::ToDisk && ::fsync(fd.get()) != 0) {
     abandon("cannot flush", errno);
   }
   if (int err = fd.close(); err != 0) {
@@ -170,6 +170,9 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
   }
   if (::rename(temp.c_str(), file.c_str()) != 0) {
     abandon("cannot replace", errno);
+  }
+  if (flush == Flush::Later) {
+    return;
   }
   if (int err = syncDirectory(dir); err != 0) {
     failWith("saved but cannot flush the folder of", file, err);
@@ -192,11 +195,14 @@ std::string readFile(const std::filesystem::path& file) {
   if (!S_ISREG(st.st_mode)) {
     throw DataError(describe(file) + ": not a file");
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
+  // Read straight into the result; a file that grows meanwhile is read to its end all the same.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t done = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (done == bytes.size()) {
+      bytes.resize(bytes.size() * 2);
+    }
+    ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -206,8 +212,9 @@ std::string readFile(const std::filesystem::path& file) {
     if (n == 0) {
       break;
     }
-    bytes.append(buf, static_cast<std::size_t>(n));
+    done += static_cast<std::size_t>(n);
   }
+  bytes.resize(done);
   return bytes;
 }
 

@@ -44,9 +44,19 @@ Table loadTable(const std::filesystem::path& appDir, FileId id); ///< the workin
 void saveTable(const std::filesystem::path& file, const Table& table);
 void saveTable(const std::filesystem::path& appDir, FileId id, const Table& table);
 
+/// How far a whole-file write goes before it returns.
+enum class Flush {
+  /// The file and its folder entry reach the disk: the write survives a power cut.
+  ToDisk,
+  /// Replaced atomically, written back by the system in its own time: only for a copy of data
+  /// that is already safe on disk elsewhere, which a power cut could not make any older.
+  Later,
+};
+
 /// Writes `bytes` to `file` atomically. Throws DataError naming the file on any failure, and
 /// leaves the old file in place.
-void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
+void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes,
+                     Flush flush = Flush::ToDisk);
 /// Reads a whole file. Throws DataError naming the file when it is missing or unreadable.
 std::string readFile(const std::filesystem::path& file);
 

@@ -26,6 +26,21 @@ std::vector<std::string> splitWords(std::string_view line) {
   return words;
 }
 
+// A day the program can write into its files: a date it could not save would stop the program
+// at the first section result.
+bool parseDay(const std::string& text, data::Date& d) {
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d%n", &d.year, &d.month, &d.day, &used) != 3 ||
+      used != static_cast<int>(text.size())) {
+    return false;
+  }
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1)
+    return false;
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  return d.day <= kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
+}
+
 bool parseInt(const std::string& text, long long& value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -146,7 +161,9 @@ Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app
 Driver::~Driver() = default;
 
 void Driver::emit(const Json& line) {
-  out_ << line.dump() << '\n';
+  // Script words echoed in error events are whatever bytes the script held; a stray byte
+  // that is not UTF-8 is printed as U+FFFD rather than stopping the driver.
+  out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
   out_.flush();
 }
 
@@ -211,10 +228,8 @@ bool Driver::run(std::string_view rawLine) {
 
   if (cmd == "date") {
     data::Date d{};
-    if (!argCount(1, 1) ||
-        std::sscanf(words[1].c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3 || d.month < 1 ||
-        d.month > 12 || d.day < 1 || d.day > 31) {
-      return usage("date YYYY-MM-DD");
+    if (!argCount(1, 1) || !parseDay(words[1], d)) {
+      return usage("date YYYY-MM-DD (a day of the calendar, years 1 to 9999)");
     }
     platform_.setDate(d);
     return true;

@@ -1,5 +1,6 @@
 // Any bytes given to the record reader either load or are refused with a DataError that
-// names the place; whatever loads saves and loads back to the same records.
+// names the place; whatever loads saves and loads back to the same records. The quick check
+// used to copy files unchanged agrees with the reader on every input.
 #include "data/files.h"
 #include "data/record.h"
 
@@ -17,19 +18,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const data::Layout& layout = data::layoutOf(kFiles[bytes[0] % 12]);
   const std::string_view text(reinterpret_cast<const char*>(bytes + 1), size - 1);
   std::vector<data::Record> records;
+  bool canonical = false;
   try {
-    records = data::parseRecords(layout, text, "fuzz.enc");
+    records = data::parseRecords(layout, text, "fuzz.enc", canonical);
   } catch (const data::DataError& e) {
     if (std::string(e.what()).find("fuzz.enc") == std::string::npos)
       std::abort();
-    return 0;
+    // The check that lets a commit copy a file as it is must refuse it the same way.
+    try {
+      data::checkRecords(layout, text, "fuzz.enc");
+    } catch (const data::DataError& again) {
+      if (std::string(again.what()) != e.what())
+        std::abort();
+      return 0;
+    }
+    std::abort();
   }
+  if (data::checkRecords(layout, text, "fuzz.enc") != canonical)
+    std::abort();
   std::string saved;
   try {
     saved = data::formatRecords(layout, records);
   } catch (const data::DataError&) {
     return 0; // a text the format cannot carry is refused, never written differently
   }
+  // Bytes taken as canonical are copied as they are, so they must be what would be written.
+  if (canonical && saved != text)
+    std::abort();
   if (data::parseRecords(layout, saved, "again.enc") != records)
     std::abort();
   if (data::formatRecords(layout, data::parseRecords(layout, saved, "again.enc")) != saved) {

@@ -236,7 +236,16 @@ void frm_summary::Image3_Click() {
   if (application.ended())
     return;
   application.platform().openAddress(compare);
-  app::writeLogin(dir, name, 2);
+  // A finished test waits in the working files for the exit's commit; failing to note the
+  // upload must not end the program and lose it.
+  try {
+    app::writeLogin(dir, name, 2);
+  } catch (const data::DataError& e) {
+    application.platform().messageBox(
+        {std::string("The comparison was opened, but the login file could not be saved:\r\n\r\n") +
+             e.what(),
+         ui::Buttons::OK, ui::Icon::Exclamation, ""});
+  }
 }
 
 void frm_summary::Image4_Click() {

@@ -26,9 +26,12 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(RoundTrip, SavesCanonicalBytes) {
   const RoundTripCase& c = GetParam();
   const Layout& layout = layoutOf(c.file);
-  std::vector<Record> records = parseRecords(layout, c.input, "test.enc");
+  bool canonical = false;
+  std::vector<Record> records = parseRecords(layout, c.input, "test.enc", canonical);
   std::string saved = formatRecords(layout, records);
   EXPECT_EQ(saved, c.saved);
+  // A copy writes input it was told is canonical as it is, so the flag must never be wrong.
+  EXPECT_EQ(canonical, c.input == c.saved);
   // Canonical output is a fixed point.
   EXPECT_EQ(formatRecords(layout, parseRecords(layout, saved, "test.enc")), saved);
 }
@@ -63,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "7,#TRUE#,#FALSE#\r\n"},
         RoundTripCase{"TrailingBlankLinesDropped", FileId::qt1d, "1,\"P\"\r\n\r\n  \r\n\n",
                       "1,\"P\"\r\n"},
+        // Each alone, so the canonical flag is checked for every kind of field.
+        RoundTripCase{"LeadingZerosAlone", FileId::qt1d, "007,\"P\"\r\n", "7,\"P\"\r\n"},
+        RoundTripCase{"MinusZeroAlone", FileId::qt1d, "-0,\"P\"\r\n", "0,\"P\"\r\n"},
+        RoundTripCase{"LowerCaseTruthAlone", FileId::tsgd, "1,#true#,#FALSE#\r\n",
+                      "1,#TRUE#,#FALSE#\r\n"},
+        RoundTripCase{"BlankAfterQuoteAlone", FileId::lin, "\"a\" ,1\r\n", "\"a\",1\r\n"},
         RoundTripCase{"EmptyFile", FileId::qt1d, "", ""},
         RoundTripCase{"ClearedFileHoldsNoRecords", FileId::qt1d, "\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -95,6 +104,53 @@ TEST(Record, WritesWhatWasSet) {
   r.setI32(4, 31);
   r.setDate(5, Date{2003, 3, 3});
   EXPECT_EQ(formatRecord(layout, r), "2,\"Verbal\",4500,31,#2003-03-03#");
+}
+
+// A record keeps its formatted line between saves; every kind of change must still reach the
+// next save, and a change that makes the record unwritable must still be refused.
+TEST(Record, EveryChangeReachesTheNextSave) {
+  const Layout& layout = layoutOf(FileId::tdd);
+  struct Change {
+    const char* name;
+    void (*apply)(Record&);
+    const char* expected; ///< the second record's line after the change; nullptr: refused
+  };
+  const Change changes[] = {
+      {"number", [](Record& r) { r.setI32(4, 12); }, "2,\"Verbal\",4500,12,#2003-03-03#"},
+      {"text", [](Record& r) { r.setText(2, "Quantitative"); },
+       "2,\"Quantitative\",4500,31,#2003-03-03#"},
+      {"date", [](Record& r) { r.setDate(5, Date{}); }, "2,\"Verbal\",4500,31,"},
+      {"same value", [](Record& r) { r.setI32(3, 4500); }, "2,\"Verbal\",4500,31,#2003-03-03#"},
+      {"double quote", [](Record& r) { r.setText(2, "say \"hi\""); }, nullptr},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    std::vector<Record> records(2, Record(layout));
+    records[0].setText(2, "Quantitative");
+    records[1].setI32(1, 2);
+    records[1].setText(2, "Verbal");
+    records[1].setI32(3, 4500);
+    records[1].setI32(4, 31);
+    records[1].setDate(5, Date{2003, 3, 3});
+    const std::string first = "0,\"Quantitative\",0,0,\r\n";
+    ASSERT_EQ(formatRecords(layout, records), first + "2,\"Verbal\",4500,31,#2003-03-03#\r\n");
+    c.apply(records[1]);
+    if (c.expected == nullptr) {
+      EXPECT_THROW(formatRecords(layout, records), DataError);
+    } else {
+      EXPECT_EQ(formatRecords(layout, records), first + c.expected + "\r\n");
+    }
+  }
+}
+
+TEST(Record, EqualityIgnoresWhetherARecordWasFormatted) {
+  const Layout& layout = layoutOf(FileId::lin);
+  std::vector<Record> saved(1, Record(layout));
+  saved[0].setText(1, "STUDENT");
+  formatRecords(layout, saved);
+  Record fresh(layout);
+  fresh.setText(1, "STUDENT");
+  EXPECT_EQ(saved[0], fresh);
 }
 
 struct UnwritableCase {

@@ -150,6 +150,16 @@ TEST_F(StoreTest, LeavingFromSummaryCommitsAndClears) {
   EXPECT_EQ(workingFiles(app()), changed) << "the next start sees the test's changes";
 }
 
+TEST_F(StoreTest, CommitWritesWorkingFilesInCanonicalForm) {
+  decript_codetext(app());
+  writeFileAtomic(workingPath(app(), FileId::uspd), " P1 , 1,Quantitative,2,3,40,P,3,0\n");
+  const std::string qpsd = readFile(workingPath(app(), FileId::qpsd));
+  Save_Data_Files(app());
+  EXPECT_EQ(readFile(storePath(app(), FileId::uspd)),
+            "\"P1\",1,\"Quantitative\",2,3,40,\"P\",3,0\r\n");
+  EXPECT_EQ(readFile(storePath(app(), FileId::qpsd)), qpsd) << "canonical bytes go as they are";
+}
+
 TEST_F(StoreTest, CommitRefusesUnusableWorkingFiles) {
   struct Case {
     const char* name;

@@ -3,11 +3,10 @@
 #include "data/store.h"
 #include "data/tests/sample_store.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <sys/mount.h>
@@ -29,7 +28,8 @@ Snapshot snapshot(const std::filesystem::path& dir) {
 
 Snapshot storeFiles(const std::filesystem::path& dir) {
   Snapshot files;
-  for (FileId id : kCopyOrder) files[storeName(id)] = readFile(storePath(dir, id));
+  for (FileId id : kCopyOrder)
+    files[storeName(id)] = readFile(storePath(dir, id));
   return files;
 }
 
@@ -42,8 +42,10 @@ struct WriteHookOff {
 class FoldersInMemory {
 public:
   FoldersInMemory() {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+    if (const char* old = std::getenv("TMPDIR"))
+      old_ = old;
+    if (::access("/dev/shm", W_OK) == 0)
+      ::setenv("TMPDIR", "/dev/shm", 1);
   }
   ~FoldersInMemory() {
     if (old_) {
@@ -133,7 +135,8 @@ TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
     if (saved) {
       // Every working file but the one that failed was cleared all the same.
       int cleared = 0;
-      for (FileId id : kCopyOrder) cleared += readFile(workingPath(dir.path(), id)) == "\r\n";
+      for (FileId id : kCopyOrder)
+        cleared += readFile(workingPath(dir.path(), id)) == "\r\n";
       EXPECT_EQ(cleared, 10);
     } else {
       EXPECT_NO_THROW(Save_Data_Files(dir.path())) << "another try must succeed";
@@ -151,7 +154,8 @@ public:
     mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+    if (mounted_)
+      ::umount2(dir_.path().c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
   const std::filesystem::path& path() const { return dir_.path(); }
@@ -173,7 +177,8 @@ void fill(const std::filesystem::path& dir) {
 
 TEST(FullDisk, ARealFullDiskFailsTheWriteCleanlyAndTheCommitCanBeTriedAgain) {
   SmallDisk disk(2 * 1024 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small memory-backed folder here";
+  if (!disk.mounted())
+    GTEST_SKIP() << "cannot mount a small memory-backed folder here";
   const auto& app = disk.path();
   testing::writeStore(app, testing::sampleStore());
   decript_codetext(app);

@@ -88,6 +88,51 @@ private:
   }
 };
 
+// An answer oval. Qt reads an option button that is not exclusive by itself as a check box;
+// the screens keep the exclusivity in the model, so the oval says what it is here.
+class OptionAccessible : public QAccessibleWidget {
+public:
+  explicit OptionAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::RadioButton) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      const QString name = widget()->accessibleName();
+      return name.isEmpty() ? spokenText(option()->text()) : name;
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = option()->isChecked();
+    return s;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      if (option()->isEnabled())
+        option()->click();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action == pressAction())
+      return {QStringLiteral("Space"), QStringLiteral("Return")};
+    return QAccessibleWidget::keyBindingsForAction(action);
+  }
+
+private:
+  OptionWidget* option() const { return static_cast<OptionWidget*>(widget()); }
+};
+
 QAccessibleInterface* controlInterfaces(const QString& className, QObject* object) {
   // Only the classes' own names: a plain QLabel (of a message box, say) keeps Qt's interface.
   if (!object || !object->isWidgetType())
@@ -97,6 +142,8 @@ QAccessibleInterface* controlInterfaces(const QString& className, QObject* objec
       className == QLatin1String(ShapeWidget::staticMetaObject.className())) {
     return new ControlAccessible(static_cast<QWidget*>(object));
   }
+  if (className == QLatin1String(OptionWidget::staticMetaObject.className()))
+    return new OptionAccessible(static_cast<QWidget*>(object));
   return nullptr;
 }
 
@@ -131,8 +178,12 @@ void installAccessibility() {
 }
 
 void renewAccessible(QWidget* widget) {
+  const bool ours = qobject_cast<LabelWidget*>(widget) || qobject_cast<PictureWidget*>(widget) ||
+                    qobject_cast<ShapeWidget*>(widget) || qobject_cast<OptionWidget*>(widget);
+  if (!ours)
+    return;
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  if (iface && !dynamic_cast<ControlAccessible*>(iface))
+  if (iface && !dynamic_cast<ControlAccessible*>(iface) && !dynamic_cast<OptionAccessible*>(iface))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 

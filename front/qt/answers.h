@@ -12,9 +12,9 @@ namespace front {
 
 /// One answer: an option button and the text beside it.
 struct Answer {
-  char letter = 0;      ///< 'A' for the topmost visible option of its container, then 'B', ...
-  std::string textKey;  ///< the label or text box that holds its text; empty when none
-  std::string text;     ///< that text as the screen holds it (Windows-1252 bytes)
+  char letter = 0;     ///< 'A' for the topmost visible option of its container, then 'B', ...
+  std::string textKey; ///< the label or text box that holds its text; empty when none
+  std::string text;    ///< that text as the screen holds it (Windows-1252 bytes)
 };
 
 struct Answers {

@@ -2,10 +2,9 @@
 
 #include "front/qt/pictures.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <vector>
 
@@ -13,16 +12,57 @@ namespace front {
 
 namespace {
 
-// The dotted frame of the style around a control that holds the keyboard focus.
-void drawFocusFrame(QWidget* widget, QPainter& p, const QRect& rect) {
-  QStyleOptionFocusRect option;
-  option.initFrom(widget);
-  option.rect = rect;
-  option.backgroundColor = widget->palette().color(widget->backgroundRole());
-  widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, widget);
+// The ring that shows which picture or link the keyboard is on: the style's own focus frame is
+// a faint tint, lost on a coloured picture.
+void drawFocusRing(QWidget* widget, QPainter& p, qreal width) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(widget->palette().color(QPalette::Highlight), width));
+  p.setBrush(Qt::NoBrush);
+  const qreal inset = width / 2;
+  p.drawRoundedRect(QRectF(widget->rect()).adjusted(inset, inset, -inset, -inset), 3, 3);
+  p.restore();
+}
+
+// Whether the focus came from the keyboard or with the window, not from a click.
+bool ringWanted(const QFocusEvent* event) {
+  return event->reason() != Qt::MouseFocusReason;
 }
 
 } // namespace
+
+void drawEdges(QPainter& painter, const QRect& rect, const QColor& colour) {
+  if (rect.width() < 1 || rect.height() < 1)
+    return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), colour);
+  painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colour);
+  painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), colour);
+  painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), colour);
+  painter.restore();
+}
+
+TextBoxWidget::TextBoxWidget(QWidget* parent) : QPlainTextEdit(parent) {
+  // The frame style keeps the room for the frame (the scroll bar stays inside it); the frame
+  // is painted again over it after the style, see event().
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  // The box paints its background, the text area only the text, so that nothing painted by
+  // the text area can cover the frame.
+  setBackgroundRole(QPalette::Base);
+  setAutoFillBackground(true);
+  viewport()->setAutoFillBackground(false);
+}
+
+bool TextBoxWidget::event(QEvent* event) {
+  const bool handled = QPlainTextEdit::event(event);
+  if (event->type() == QEvent::Paint) {
+    QPainter p(this);
+    drawEdges(p, rect(), palette().color(QPalette::WindowText));
+  }
+  return handled;
+}
 
 PictureWidget::PictureWidget(QWidget* parent, bool box) : QWidget(parent), box_(box) {
   setAutoFillBackground(box);
@@ -67,17 +107,15 @@ void PictureWidget::paintEvent(QPaintEvent*) {
   if (!picture_.empty()) {
     drawPicture(p, QRectF(rect()), picture_, isEnabled(), clickable_ && hovered_, word_);
   }
-  if (box_ && border_) {
-    p.setPen(palette().color(QPalette::Dark));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
-  if (hasFocus())
-    drawFocusFrame(this, p, rect().adjusted(1, 1, -1, -1));
+  if (box_ && border_)
+    drawEdges(p, rect(), palette().color(QPalette::Dark));
+  if (ring_ && hasFocus())
+    drawFocusRing(this, p, 2);
 }
 
 void PictureWidget::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
+  ring_ = ringWanted(event);
   update();
 }
 
@@ -112,10 +150,21 @@ void LabelWidget::setLink(bool link) {
 
 void LabelWidget::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
-  if (hasFocus()) {
+  if (ring_ && hasFocus()) {
     QPainter p(this);
-    drawFocusFrame(this, p, rect());
+    drawFocusRing(this, p, 1);
   }
+}
+
+void LabelWidget::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  ring_ = ringWanted(event);
+  update();
+}
+
+void LabelWidget::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  update();
 }
 
 ShapeWidget::ShapeWidget(QWidget* parent) : QWidget(parent) {
@@ -124,9 +173,7 @@ ShapeWidget::ShapeWidget(QWidget* parent) : QWidget(parent) {
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  drawEdges(p, rect(), palette().color(QPalette::WindowText));
 }
 
 bool OptionWidget::hitButton(const QPoint& pos) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
@@ -48,6 +49,7 @@ private:
   bool border_ = false;
   bool clickable_ = false;
   bool hovered_ = false;
+  bool ring_ = false;
 };
 
 /// A Label control. One with a Click handler that is not part of an answer is a link the
@@ -67,11 +69,30 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   bool link_ = false;
   bool countdown_ = false;
+  bool ring_ = false;
 };
+
+/// A multi-line text box: a thin plain frame in the palette's window text colour around the
+/// text, which stays whole at any scale factor.
+class TextBoxWidget : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  explicit TextBoxWidget(QWidget* parent);
+
+protected:
+  bool event(QEvent* event) override;
+};
+
+/// Fills the one-pixel edges of `rect` with `colour`. Unlike a line, an edge a logical pixel
+/// wide keeps at least one whole device pixel inside the widget when its edges fall between
+/// device pixels, as they do at a scale factor such as 1.5.
+void drawEdges(QPainter& painter, const QRect& rect, const QColor& colour);
 
 /// A Shape control: a rectangle outline in the fore colour; clicks pass through it.
 class ShapeWidget : public QWidget {

@@ -1,5 +1,7 @@
 #include "front/qt/form_window.h"
 
+#include "front/qt/accessibility.h"
+#include "front/qt/answers.h"
 #include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
 #include "ui/platform.h"
@@ -21,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <algorithm>
+#include <cmath>
 
 namespace front {
 
@@ -65,10 +68,20 @@ void setColours(QWidget* widget, QPalette::ColorRole backRole, QPalette::ColorRo
   widget->setPalette(p);
 }
 
+bool activationKey(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+}
+
+// Controls whose tops differ by no more than this many pixels are read as one row.
+constexpr int kRowSlack = 8;
+
 } // namespace
 
 FormWindow::FormWindow(std::string formName, EventSink* sink)
     : QWidget(nullptr, Qt::Window), formName_(std::move(formName)), sink_(sink) {
+  installAccessibility();
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAutoFillBackground(true);
 }
@@ -101,7 +114,9 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
   QWidget* widget = nullptr;
   switch (control.kind()) {
   case ui::Kind::Label: {
-    auto* label = new QLabel(this);
+    auto* label = new LabelWidget(this);
+    label->setCountdown(control.name() == kCountdownName);
+    label->activate = [this, key] { emitEvent(key, ControlEvent::Click); };
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -112,14 +127,12 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
   case ui::Kind::TextBox:
     // The model keeps the text; the candidate reads it, selects and scrolls, never edits.
     if (control.multiLine()) {
-      auto* box = new QPlainTextEdit(this);
+      auto* box = new TextBoxWidget(this);
       box->setReadOnly(true);
       box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       box->setTabStopDistance(48);
       // A thin frame and margin, so that a box laid out one line high (250 twips) shows its
       // line whole, as on the desktop the screens were designed for.
-      box->setFrameStyle(QFrame::Box | QFrame::Plain);
-      box->setLineWidth(1);
       box->document()->setDocumentMargin(1);
       box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -149,11 +162,12 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
     break;
   }
   case ui::Kind::PictureBox:
-    widget = new PictureWidget(this, true);
+  case ui::Kind::Image: {
+    auto* picture = new PictureWidget(this, control.kind() == ui::Kind::PictureBox);
+    picture->activate = [this, key] { emitEvent(key, ControlEvent::Click); };
+    widget = picture;
     break;
-  case ui::Kind::Image:
-    widget = new PictureWidget(this, false);
-    break;
+  }
   case ui::Kind::Shape:
     widget = new ShapeWidget(this);
     break;
@@ -173,6 +187,7 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
   case ui::Kind::Timer:
     return nullptr;
   }
+  renewAccessible(widget);
   watch(widget, key);
   return widget;
 }
@@ -299,6 +314,7 @@ void FormWindow::sync(const ui::Form& form) {
   }
   if (restructured)
     restack();
+  syncReach(form, controls, restructured);
 
   if (drawing_ != form.drawing()) {
     drawing_ = form.drawing();
@@ -453,6 +469,58 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
   item.fresh = false;
 }
 
+void FormWindow::syncReach(const ui::Form& form,
+                           const std::map<std::string, const ui::Control*>& controls,
+                           bool restructured) {
+  const Answers answers = findAnswers(form);
+  const QString title = windowTitle();
+  std::vector<std::pair<QPoint, std::string>> stops;
+  for (const std::string& key : order_) {
+    QWidget* w = items_[key].widget;
+    const ui::Control& c = *controls.at(key);
+    const bool answerPart = answers.partOf.contains(key);
+    if (c.kind() == ui::Kind::Label) {
+      // A label the candidate clicks is a link, unless it is part of an answer or shows no
+      // text (the strip between an oval and its text).
+      const bool showsText = !spokenText(items_[key].text).isEmpty();
+      static_cast<LabelWidget*>(w)->setLink(c.onClick && !answerPart && showsText);
+    } else if (c.kind() == ui::Kind::TextBox) {
+      // A text whose screen hands the focus on as soon as it gets it would trap the Tab key
+      // there; the text of an answer is reached through its oval. A click still focuses both.
+      const Qt::FocusPolicy policy = c.onGotFocus || answerPart ? Qt::ClickFocus : Qt::WheelFocus;
+      if (w->focusPolicy() != policy)
+        w->setFocusPolicy(policy);
+    }
+    const bool tiny = w->height() < QFontMetrics(w->font()).height();
+    const QString name = accessibleNameOf(c, answers, title, tiny);
+    if (w->accessibleName() != name)
+      w->setAccessibleName(name);
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+      stops.emplace_back(w->mapTo(this, QPoint(0, 0)), key);
+  }
+
+  // The Tab key follows the screen: rows from the top, each row from the left.
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const auto& a, const auto& b) { return a.first.y() < b.first.y(); });
+  for (auto row = stops.begin(); row != stops.end();) {
+    auto end = row;
+    while (end != stops.end() && end->first.y() - row->first.y() <= kRowSlack)
+      ++end;
+    std::stable_sort(row, end,
+                     [](const auto& a, const auto& b) { return a.first.x() < b.first.x(); });
+    row = end;
+  }
+  std::vector<std::string> order;
+  order.reserve(stops.size());
+  for (const auto& stop : stops)
+    order.push_back(stop.second);
+  if (!restructured && order == tabOrder_)
+    return;
+  tabOrder_ = std::move(order);
+  for (std::size_t i = 1; i < tabOrder_.size(); ++i)
+    QWidget::setTabOrder(items_[tabOrder_[i - 1]].widget, items_[tabOrder_[i]].widget);
+}
+
 void FormWindow::restack() {
   // A control created later lies over the ones created before it (the screens add the
   // decoration first and the picture buttons on it after).
@@ -466,12 +534,15 @@ void FormWindow::restack() {
 void FormWindow::syncFocus(const ui::Form& form) {
   const ui::Control* focus = form.focus();
   const std::string want = focus ? focus->key() : std::string();
-  if (want == focusKey())
+  QWidget* widget = widgetFor(want);
+  modelFocusHeld_ = widget && widget->isVisibleTo(this) && widget->isEnabled() &&
+                    widget->focusPolicy() != Qt::NoFocus;
+  // A widget keeps the focus when it is hidden or disabled outside the active window; it is
+  // cleared below like any other that cannot hold it.
+  if (want == focusKey() && (modelFocusHeld_ || want.empty()))
     return;
   syncing_ = true;
-  QWidget* widget = widgetFor(want);
-  if (widget && widget->isVisibleTo(this) && widget->isEnabled() &&
-      widget->focusPolicy() != Qt::NoFocus) {
+  if (modelFocusHeld_) {
     widget->setFocus(Qt::OtherFocusReason);
   } else if (QWidget* current = focusWidget()) {
     // The model's focus is on a control that cannot hold it here; no other control keeps it,
@@ -526,14 +597,30 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     return inert(kind);
   case QEvent::FocusIn: {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // When the window comes up (or back, after a message box) and no control of the screen
+    // holds the focus, the window system gives it to the first control in Tab order; that
+    // control has the focus then, as on the desktop the screens were designed for.
+    const bool first = reason == Qt::ActiveWindowFocusReason && !modelFocusHeld_;
     if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-        reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+        reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason || first) {
       emitEvent(key, ControlEvent::GotFocus);
     }
     return false;
   }
   case QEvent::KeyPress: {
-    const QString text = static_cast<QKeyEvent*>(event)->text();
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    if (activationKey(*keyEvent) && target->hasFocus() &&
+        (kind == ui::Kind::Label || kind == ui::Kind::Image || kind == ui::Kind::PictureBox)) {
+      emitEvent(key, ControlEvent::Click);
+      return true;
+    }
+    if (kind == ui::Kind::Button && activationKey(*keyEvent) && keyEvent->key() != Qt::Key_Space &&
+        target->hasFocus()) {
+      static_cast<QAbstractButton*>(target)->click();
+      return true;
+    }
+    const QString text = keyEvent->text();
     if (!text.isEmpty()) {
       bool exact = true;
       const std::string bytes = ui::utf8ToCp1252(text.left(1).toStdString(), &exact);
@@ -553,10 +640,16 @@ void FormWindow::paintEvent(QPaintEvent*) {
     return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(palette().color(QPalette::WindowText), 1.0));
+  // Lines a whole number of device pixels wide laid on device pixel rows and columns, so that
+  // a figure stays crisp at any scale factor, 1.5 as well as 1 and 2.
+  const qreal ratio = std::max<qreal>(1, p.deviceTransform().m11());
+  const qreal deviceWidth = std::max<qreal>(1, std::round(ratio));
+  p.setPen(QPen(palette().color(QPalette::WindowText), deviceWidth / ratio));
   p.setBrush(Qt::NoBrush);
-  // Half a pixel puts a one-pixel line on a pixel row instead of across two.
-  auto px = [](int twips) { return static_cast<double>(twips) / kTwipsPerPixel + 0.5; };
+  auto px = [&](int twips) {
+    return (std::floor(static_cast<double>(twips) / kTwipsPerPixel * ratio) + deviceWidth / 2) /
+           ratio;
+  };
   for (const ui::Shape& s : drawing_) {
     switch (s.type) {
     case ui::Shape::Type::Line:
@@ -569,6 +662,26 @@ void FormWindow::paintEvent(QPaintEvent*) {
     }
     }
   }
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+  if (!page || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // The focus did not use the key: it scrolls the first text box the screen made that can
+  // scroll (a passage or the directions, which the screens never let hold the focus).
+  for (const std::string& key : order_) {
+    auto* box = qobject_cast<QPlainTextEdit*>(items_[key].widget.data());
+    if (!box || !box->isVisible() || box->verticalScrollBar()->maximum() <= 0)
+      continue;
+    box->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
+                                                ? QAbstractSlider::SliderPageStepSub
+                                                : QAbstractSlider::SliderPageStepAdd);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,13 @@
 // What the screens can rely on: a control created later lies over those created before it; a
 // control whose container is a picture box lies inside it, placed relative to it and clipped
 // by it; a label in the colour of the surface it lies on lets the form's drawing show through.
+//
+// The keyboard reaches every control the candidate acts on: the Tab key goes through them as
+// they lie on the screen (top to bottom, left to right); the arrow keys move among the answers;
+// Space or Enter presses a button, chooses an answer, or clicks a picture or link; Page Up and
+// Page Down scroll the first text on the screen that can scroll when the focus does not use
+// them. Texts the screen never lets hold the focus, and the texts of answers (reached through
+// their ovals), are no Tab stops. Each control carries an accessible name and role.
 #pragma once
 
 #include "ui/form.h"
@@ -63,6 +70,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,6 +95,8 @@ private:
   void watch(QWidget* widget, const std::string& key);
   void discard(Item& item);
   void syncControl(Item& item, const ui::Control& control, ui::Colour surface);
+  void syncReach(const ui::Form& form, const std::map<std::string, const ui::Control*>& controls,
+                 bool restructured);
   void restack();
   void emitEvent(const std::string& key, ControlEvent event, int argument = 0);
 
@@ -97,6 +107,8 @@ private:
   std::vector<std::string> order_; ///< keys in the model's creation order
   std::unordered_map<const QObject*, std::string> owners_;
   std::vector<ui::Shape> drawing_;
+  std::vector<std::string> tabOrder_; ///< keys of the Tab stops in the order last set
+  bool modelFocusHeld_ = false; ///< the model's focus is on a control whose widget can hold it
   bool syncing_ = false;
 };
 

@@ -84,6 +84,10 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
   const int result = dialog.exec();
   if (wasBusy)
     setBusy(true);
+  // The keyboard goes back to the screen the box opened over, as the candidate expects, also
+  // where no window manager hands it back.
+  if (parent && parent->isVisible())
+    parent->activateWindow();
   switch (box.buttons) {
   case ui::Buttons::OK:
     return ui::Answer::OK;

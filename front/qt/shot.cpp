@@ -54,8 +54,10 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   // Layout and polish requests are posted events; the widgets must have settled before drawing.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+  // Drawn straight at the scale asked, as a desktop at that scale factor draws the window
+  // (fractional factors such as 1.5 included), so that a shot shows what the candidate sees.
   const QSize pixels(static_cast<int>(std::lround(window.width() * scale)),
-                    static_cast<int>(std::lround(window.height() * scale)));
+                     static_cast<int>(std::lround(window.height() * scale)));
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(window.palette().color(QPalette::Window));

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,8 +27,8 @@ Files storeFiles(const fs::path& dir) {
   return files;
 }
 
-/// Names in the folder that are neither store, working, login nor settings files: temporary
-/// and staged files an interrupted write could leave behind.
+/// Names in the folder other than the store, login and working files (*.dll, *.enc): the
+/// temporary and staged files an interrupted write could leave behind.
 std::vector<std::string> leftovers(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -109,19 +108,28 @@ TEST(WriteFailure, AFailedWriteAnywhereInAWholeTestIsReportedAndTheStoreStaysWho
   ASSERT_EQ(writesOf.at("commit").second, firstClear + 10) << "the commit's writes changed";
 
   std::vector<std::pair<std::string, int>> points;
-  for (const char* tag : {"start", "welcome", "directions", "frm_quant confirm 1",
-                          "frm_quant confirm 18", "frm_quant confirm 37", "frm_verbal confirm 3",
-                          "frm_verbal confirm 23", "frm_verbal confirm 41"}) {
+  for (const char* tag :
+       {"start", "welcome", "directions", "frm_quant confirm 1", "frm_quant confirm 18",
+        "frm_verbal confirm 3", "frm_verbal confirm 23"}) {
     const auto [first, last] = writesOf.at(tag);
     points.emplace_back(std::string(tag) + ", first write", first);
     if (last != first)
       points.emplace_back(std::string(tag) + ", last write", last);
+  }
+  // The last answer of a section writes the section result and, in the Quantitative section,
+  // the test status: every one of its writes.
+  for (const char* tag : {"frm_quant confirm 37", "frm_verbal confirm 41"}) {
+    const auto [first, last] = writesOf.at(tag);
+    for (int n = first; n <= last; ++n)
+      points.emplace_back(std::string(tag) + ", write " + std::to_string(n - first + 1), n);
   }
   points.emplace_back("commit, first staged file", commitFirst);
   points.emplace_back("commit, marker", firstClear - 1);
   points.emplace_back("commit, first working file cleared", firstClear);
   points.emplace_back("commit, second working file cleared", firstClear + 1);
   points.emplace_back("commit, last working file cleared", firstClear + 10);
+  RecordProperty("writes", writesOf.at("commit").second);
+  RecordProperty("failed", static_cast<int>(points.size()));
 
   for (const auto& [what, n] : points) {
     SCOPED_TRACE(what + " (write " + std::to_string(n) + ")");
@@ -131,7 +139,8 @@ TEST(WriteFailure, AFailedWriteAnywhereInAWholeTestIsReportedAndTheStoreStaysWho
     const bool inCommit = n >= commitFirst && n < firstClear;
     std::size_t ran = runSteps(s, inCommit ? std::vector(steps.begin(), steps.end() - 2) : steps);
     // The failed commit asks whether to leave without saving: No, to make room and try again.
-    if (inCommit) s.run("answer Yes\nanswer No\nclick frm_summary Image4");
+    if (inCommit)
+      s.run("answer Yes\nanswer No\nclick frm_summary Image4");
     data::setWriteFailure(0, 0);
 
     const auto reports = messagesWith(s, ENOSPC);
@@ -177,7 +186,8 @@ TEST(WriteFailure, NothingRunsWhileTheFailureIsShown) {
   series::buildBank(s, 1);
   const auto steps = series::wholeTest(false);
   std::size_t at = 0;
-  while (steps[at].tag != "frm_quant confirm 5") ++at;
+  while (steps[at].tag != "frm_quant confirm 5")
+    ++at;
   runSteps(s, {steps.begin(), steps.begin() + static_cast<long>(at)});
   ASSERT_FALSE(s.driver().ended());
   const std::string tdd = data::readFile(data::workingPath(s.dir(), FileId::tdd));
@@ -187,6 +197,48 @@ TEST(WriteFailure, NothingRunsWhileTheFailureIsShown) {
   EXPECT_TRUE(s.driver().ended());
   EXPECT_EQ(s.messages().size(), 1u) << s.messages().back();
   EXPECT_EQ(data::readFile(data::workingPath(s.dir(), FileId::tdd)), tdd);
+}
+
+// At the summary the finished test waits in the working files for the exit's commit: a write
+// that fails there (the login file, after the comparison) is reported, and the test can still
+// be committed.
+TEST(WriteFailure, AFailureAtTheSummaryKeepsTheFinishedTestForTheCommit) {
+  WriteHookOff hookOff;
+  series::FoldersInMemory inMemory;
+  Scenario s;
+  series::buildBank(s, 1);
+  runSteps(s, series::wholeTest(false));
+  ASSERT_EQ(s.driver().dump("frm_summary")["visible"], true);
+  data::setWriteFailure(1, ENOSPC);
+  s.run("answer Yes\nclick frm_summary Image3");
+  data::setWriteFailure(0, 0);
+  EXPECT_EQ(messagesWith(s, ENOSPC).size(), 1u);
+  ASSERT_FALSE(s.driver().ended()) << "the finished test was dropped";
+  runSteps(s, series::leaveFromSummary());
+  EXPECT_TRUE(s.driver().ended());
+  EXPECT_EQ(s.stored(FileId::uspd).size(), series::kQuantQuestions + series::kVerbalQuestions);
+}
+
+// Leaving a section with its Exit clears the working files; when that fails the candidate is
+// told, the program still ends and the store is as before the test.
+TEST(WriteFailure, AnExitWhoseClearingFailsStillEndsAndKeepsTheStore) {
+  WriteHookOff hookOff;
+  series::FoldersInMemory inMemory;
+  Scenario s;
+  series::buildBank(s, 1);
+  const Files oldStore = storeFiles(s.dir());
+  s.run("start\nclick frm_Welcome Image1\nclick frmDirections Label5\nclick frm_quant "
+        "CMD_PROCEED");
+  data::setWriteFailure(3, EIO);
+  s.run("answer Yes\nclick frm_quant cmdexit");
+  data::setWriteFailure(0, 0);
+  EXPECT_TRUE(s.driver().ended());
+  ASSERT_EQ(messagesWith(s, EIO).size(), 1u);
+  EXPECT_TRUE(namesAFile(messagesWith(s, EIO)[0]));
+  EXPECT_EQ(storeFiles(s.dir()), oldStore);
+  s.restart();
+  s.run("start");
+  EXPECT_EQ(s.driver().dump("frm_Welcome")["visible"], true);
 }
 
 // A disk that stays full from some moment of the test on: the test stops with a message, the
@@ -323,7 +375,8 @@ TEST(DeletedFile, AWorkingFileDeletedDuringASectionStopsTheTestWithItsName) {
   const Files oldStore = storeFiles(s.dir());
   const auto steps = series::wholeTest(false);
   std::size_t at = 0;
-  while (steps[at].tag != "frm_verbal confirm 2") ++at;
+  while (steps[at].tag != "frm_verbal confirm 2")
+    ++at;
   runSteps(s, {steps.begin(), steps.begin() + static_cast<long>(at)});
   ASSERT_FALSE(s.driver().ended());
   fs::remove(data::workingPath(s.dir(), FileId::uspd));

@@ -19,7 +19,8 @@ namespace series {
 class FoldersInMemory {
 public:
   FoldersInMemory() {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    if (const char* old = std::getenv("TMPDIR"))
+      old_ = old;
     std::error_code ec;
     if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) {
       ::setenv("TMPDIR", "/dev/shm", 1);

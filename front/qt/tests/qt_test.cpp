@@ -6,10 +6,10 @@
 #include "front/qt/look.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
+#include "front/qt/tests/qt_support.h"
 #include "tests/support/scenario.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,27 +25,8 @@ namespace {
 
 using data::FileId;
 
-void ensureApplication() {
-  if (qApp)
-    return;
-  static int argc = 1;
-  static char name[] = "qt_tests";
-  static char* argv[] = {name, nullptr};
-  auto* application = new QApplication(argc, argv);
-  front::applyLook(*application);
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(10);
-  }
-  return true;
-}
+using qtsupport::ensureApplication;
+using qtsupport::waitUntil;
 
 // A screen made for these tests: options in a picture box and beside it, a tick counter, a
 // button that asks a question.

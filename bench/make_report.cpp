@@ -1,0 +1,359 @@
+// Turns the benchmarks' JSON results into bench/report/README.md: each measurement beside its
+// floor with the ratio and the target, the time per answer as the banks grow (with the data
+// and the gnuplot script for its plot, run in REPORT_DIR), and the start-up against an empty Qt
+// window.
+//
+// make_report RESULTS_DIR REPORT_DIR: reads confirm.json, store.json, whole_test.json and
+// startup.json from RESULTS_DIR (any may be missing), writes README.md, answer_time.dat and
+// answer_time.gp into REPORT_DIR.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+/// One benchmark at one argument: the median of its repetitions (or its only run).
+struct Result {
+  double ms = 0; ///< real time in milliseconds
+  std::map<std::string, double> counters;
+  bool failed = false;
+  std::string error;
+};
+
+/// Results by benchmark name and argument (-1 when it has none).
+using Results = std::map<std::pair<std::string, long>, Result>;
+
+double toMs(double value, const std::string& unit) {
+  if (unit == "ns")
+    return value / 1e6;
+  if (unit == "us")
+    return value / 1e3;
+  if (unit == "s")
+    return value * 1e3;
+  return value;
+}
+
+Results readResults(const fs::path& file, Json& context) {
+  Results out;
+  std::ifstream in(file);
+  if (!in)
+    return out;
+  const Json j = Json::parse(in);
+  context = j.value("context", Json::object());
+  std::map<std::pair<std::string, long>, bool> haveMedian;
+  for (const Json& b : j.at("benchmarks")) {
+    const std::string runName = b.value("run_name", b.value("name", std::string()));
+    const std::string name = runName.substr(0, runName.find('/'));
+    long arg = -1;
+    if (const auto slash = runName.find('/'); slash != std::string::npos) {
+      const std::string rest = runName.substr(slash + 1);
+      if (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])))
+        arg = std::stol(rest);
+    }
+    const auto key = std::make_pair(name, arg);
+    const bool isMedian =
+        b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median";
+    if (b.value("run_type", "") == "aggregate" && !isMedian)
+      continue;
+    if (!isMedian && haveMedian[key])
+      continue;
+    Result r;
+    if (b.contains("error_occurred") && b["error_occurred"].get<bool>()) {
+      r.failed = true;
+      r.error = b.value("error_message", "");
+    } else {
+      r.ms = toMs(b.value("real_time", 0.0), b.value("time_unit", "ns"));
+      for (const auto& [k, v] : b.items()) {
+        static const char* const kKnown[] = {"name",
+                                             "family_index",
+                                             "per_family_instance_index",
+                                             "run_name",
+                                             "run_type",
+                                             "repetitions",
+                                             "repetition_index",
+                                             "threads",
+                                             "iterations",
+                                             "real_time",
+                                             "cpu_time",
+                                             "time_unit",
+                                             "aggregate_name",
+                                             "aggregate_unit",
+                                             "error_occurred",
+                                             "error_message"};
+        bool known = false;
+        for (const char* n : kKnown)
+          known = known || k == n;
+        if (!known && v.is_number())
+          r.counters[k] = v.get<double>();
+      }
+    }
+    if (isMedian) {
+      haveMedian[key] = true;
+      out[key] = r;
+    } else if (!out.contains(key) || r.failed) {
+      out[key] = r;
+    }
+  }
+  return out;
+}
+
+std::string fixed(double v, int digits) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(digits) << v;
+  return s.str();
+}
+
+std::string sizeName(long n) {
+  if (n == 0)
+    return "sample store";
+  // Digits in groups of three, built from the right.
+  std::string s;
+  const std::string digits = std::to_string(n);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      s += ',';
+    s += digits[i];
+  }
+  return s;
+}
+
+std::vector<long> sizesOf(const Results& r, const std::string& name) {
+  std::vector<long> sizes;
+  for (const auto& [key, value] : r) {
+    if (key.first == name)
+      sizes.push_back(key.second);
+  }
+  return sizes;
+}
+
+/// Adds a table row per size of `name` beside `floorName`; returns whether all met `target`.
+bool ratioRows(std::ostream& md, const Results& r, const std::string& label,
+               const std::string& name, const std::string& floorName, double target,
+               bool withWrites) {
+  bool allMet = true;
+  for (long size : sizesOf(r, name)) {
+    const auto real = r.find({name, size});
+    const auto floor = r.find({floorName, size});
+    md << "| " << label << " | " << sizeName(size) << " | ";
+    if (real->second.failed || floor == r.end() || floor->second.failed) {
+      md << "failed: " << real->second.error << " | | | |" << (withWrites ? " |" : "") << "\n";
+      allMet = false;
+      continue;
+    }
+    const double ratio = real->second.ms / floor->second.ms;
+    const bool met = ratio <= target;
+    allMet = allMet && met;
+    md << fixed(real->second.ms, 1) << " | " << fixed(floor->second.ms, 1) << " | **"
+       << fixed(ratio, 2) << "** | " << (met ? "yes" : "**no**") << " |";
+    if (withWrites) {
+      const auto& c = real->second.counters;
+      md << " " << fixed(c.count("writes") ? c.at("writes") : 0, 2) << " / "
+         << fixed(c.count("files") ? c.at("files") : 0, 2) << " / "
+         << fixed(c.count("MB") ? c.at("MB") : 0, 1) << " |";
+    } else {
+      const auto& c = real->second.counters;
+      md << " " << fixed(c.count("MB") ? c.at("MB") : 0, 1) << " |";
+    }
+    md << "\n";
+  }
+  return allMet;
+}
+
+std::string contextLine(const Json& c) {
+  if (c.empty())
+    return "";
+  std::ostringstream s;
+  s << "Run " << c.value("date", "") << " on " << c.value("host_name", "") << ", "
+    << c.value("num_cpus", 0) << " CPUs at " << c.value("mhz_per_cpu", 0) << " MHz";
+  if (c.contains("load_avg") && c["load_avg"].is_array() && !c["load_avg"].empty())
+    s << ", load average " << fixed(c["load_avg"][0].get<double>(), 2) << " at the start";
+  s << ".";
+  return s.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_report RESULTS_DIR REPORT_DIR\n";
+    return 2;
+  }
+  const fs::path results = argv[1];
+  const fs::path report = argv[2];
+  fs::create_directories(report);
+  Json cConfirm, cStore, cWhole, cStart;
+  const Results confirm = readResults(results / "confirm.json", cConfirm);
+  const Results store = readResults(results / "store.json", cStore);
+  const Results whole = readResults(results / "whole_test.json", cWhole);
+  const Results startup = readResults(results / "startup.json", cStart);
+
+  std::ostringstream md;
+  md << "# KORVAT Diagnostic: performance report\n\n"
+     << "Written by `bench/report.sh` from the release build (preset `release`). "
+     << contextLine(cConfirm) << " Every figure is the median of repeated runs; each "
+     << "measurement ran interleaved with its floor in the same process, so a busy disk or "
+     << "processor weighs on both alike. Times are wall-clock: the floors flush to the disk "
+     << "(fsync) just as the program does.\n\n";
+
+  md << "## Confirm: the whole click against the floor of its disk work\n\n"
+     << "The time of `cmdConfirm_Click` as a candidate presses it through the headless driver "
+     << "(an option clicked and Next pressed before, untimed): the answer recorded, the files "
+     << "saved, the next item chosen and laid out. The mean over every Confirm of a sitting "
+     << "that leads to another question (36 Quantitative, 40 Verbal), median of the sittings. "
+     << "The floor writes the same files the click rewrote, once each and at the size it left "
+     << "them, with plain system calls (open, write, fsync, close, rename, fsync of the "
+     << "folder). Banks of N questions hold N questions of each of the section's types "
+     << "(and the passages for N Reading Comprehension questions), texts as long as the "
+     << "sample's. Target: at most 1.5 times the floor.\n\n"
+     << "| section | bank | Confirm ms | floor ms | ratio | within 1.5 | writes / files / MB "
+        "per Confirm |\n|---|---|---|---|---|---|---|\n";
+  bool confirmMet =
+      ratioRows(md, confirm, "Quantitative", "ConfirmQuant", "ConfirmQuantFloor", 1.5, true);
+  confirmMet = ratioRows(md, confirm, "Verbal", "ConfirmVerbal", "ConfirmVerbalFloor", 1.5, true) &&
+               confirmMet;
+  md << "\n"
+     << (confirm.empty() ? "Not measured in this run.\n\n"
+         : confirmMet    ? "Every Confirm is within its target.\n\n"
+                         : "**Some Confirm misses its target.**\n\n")
+     << "Writes counts every file replaced, files the distinct ones: where the next question "
+        "is of the type just answered, the bank is rewritten twice in one click (once for the "
+        "used flag, once by the shuffle of the next choice), as the program's file rules ask; "
+        "the floor writes it once.\n\n";
+
+  md << "## Store copy and commit against copying the same bytes\n\n"
+     << "`decript_codetext` (store to working files at start-up) against reading each of the "
+        "eleven store files and writing it atomically as its working file; `Save_Data_Files` "
+        "(working files to store as one unit, then clearing them) against reading each "
+        "working file, writing it atomically as its store file and writing the cleared "
+        "working file. No target was set; both also check every record (the copy builds the "
+        "tables the start-up check reads), which the floor does not.\n\n"
+     << "| procedure | bank | procedure ms | floor ms | ratio | within 1.5 | MB |\n"
+        "|---|---|---|---|---|---|---|\n";
+  ratioRows(md, store, "decript_codetext", "decript_codetext", "decript_codetextFloor", 1.5, false);
+  ratioRows(md, store, "Save_Data_Files", "Save_Data_Files", "Save_Data_FilesFloor", 1.5, false);
+  md << (store.empty() ? "\nNot measured in this run.\n" : "") << "\n";
+
+  md << "## A whole test through korvat-drive\n\n"
+     << "korvat-drive driven through a pipe as another program drives it: start, welcome, "
+        "directions, 37 Quantitative and 41 Verbal answers, leaving from the summary (the "
+        "commit). The whole test is the time from starting the process until it ended with "
+        "the store committed; the time per answer is each Confirm from sending it until its "
+        "reply (median of every answer of the run). Target: the time per answer grows no "
+        "faster than the bank.\n\n"
+     << "| bank | whole test s | per answer ms (median) | per answer ms (mean) | growth "
+        "exponent from the size before | korvat-drive peak MB |\n|---|---|---|---|---|---|\n";
+  std::ofstream dat(report / "answer_time.dat");
+  dat << "# questions per bank, per answer ms (median), per answer ms (mean)\n";
+  bool linear = true;
+  std::optional<std::pair<long, double>> before;
+  for (long size : sizesOf(whole, "WholeTest")) {
+    const Result& r = whole.at({"WholeTest", size});
+    md << "| " << sizeName(size) << " | ";
+    if (r.failed) {
+      md << "failed: " << r.error << " | | | | |\n";
+      linear = false;
+      continue;
+    }
+    const double answer = r.counters.count("answer_ms") ? r.counters.at("answer_ms") : 0;
+    const double mean = r.counters.count("answer_mean_ms") ? r.counters.at("answer_mean_ms") : 0;
+    md << fixed(r.ms / 1e3, 2) << " | " << fixed(answer, 1) << " | " << fixed(mean, 1) << " | ";
+    if (before && before->first > 0 && size > before->first) {
+      const double exponent =
+          std::log(answer / before->second) / std::log(static_cast<double>(size) / before->first);
+      linear = linear && exponent <= 1.0;
+      md << fixed(exponent, 2) << (exponent <= 1.0 ? "" : " (**faster than linear**)");
+    }
+    md << " | " << fixed(r.counters.count("peak_MB") ? r.counters.at("peak_MB") : 0, 0) << " |\n";
+    if (size > 0)
+      dat << size << " " << answer << " " << mean << "\n";
+    before = std::make_pair(size, answer);
+  }
+  md << "\n"
+     << (whole.empty() ? "Not measured in this run.\n\n"
+         : linear      ? "The time per answer grows no faster than linearly "
+                         "(a growth exponent of at most 1 between sizes).\n\n"
+                       : "**The time per answer grows faster than linearly.**\n\n")
+     << "![Time per answer against bank size](answer_time.png)\n\n";
+
+  md << "## Start-up of korvat against an empty Qt window\n\n"
+     << "From starting the process until the platform reports its first window shown, under "
+        "`QT_QPA_PLATFORM=offscreen`, with the peak resident memory up to that moment: "
+        "`korvat` on a folder holding the sample store (its start-up copies the store to the "
+        "working files and checks the bank first) against `empty_window`, a Qt Widgets "
+        "program that shows one empty window (bench/empty_window.cpp). Target: within 1.25 "
+        "times for both.\n\n";
+  const auto k = startup.find({"StartupKorvat", -1});
+  const auto e = startup.find({"StartupEmptyWindow", -1});
+  const auto t = startup.find({"StartupTextWindow", -1});
+  auto peak = [](const Result& r) {
+    return r.counters.count("peak_MB") ? r.counters.at("peak_MB") : 0.0;
+  };
+  if (k == startup.end() || e == startup.end()) {
+    md << "Not measured in this run (the Qt program was not built).\n\n";
+  } else if (k->second.failed || e->second.failed) {
+    md << "Failed: " << k->second.error << e->second.error << "\n\n";
+  } else {
+    const double tRatio = k->second.ms / e->second.ms;
+    const double mRatio = peak(k->second) / peak(e->second);
+    md << "| | korvat | empty window | ratio | within 1.25 |";
+    const bool withText = t != startup.end() && !t->second.failed;
+    md << (withText
+               ? " window with one line of text | korvat to it |\n|---|---|---|---|---|---|---|\n"
+               : "\n|---|---|---|---|---|\n");
+    md << "| to the first window, ms | " << fixed(k->second.ms, 1) << " | "
+       << fixed(e->second.ms, 1) << " | **" << fixed(tRatio, 2) << "** | "
+       << (tRatio <= 1.25 ? "yes" : "**no**") << " |";
+    if (withText)
+      md << " " << fixed(t->second.ms, 1) << " | " << fixed(k->second.ms / t->second.ms, 2) << " |";
+    md << "\n| peak memory, MB | " << fixed(peak(k->second), 1) << " | "
+       << fixed(peak(e->second), 1) << " | **" << fixed(mRatio, 2) << "** | "
+       << (mRatio <= 1.25 ? "yes" : "**no**") << " |";
+    if (withText)
+      md << " " << fixed(peak(t->second), 1) << " | " << fixed(peak(k->second) / peak(t->second), 2)
+         << " |";
+    md << "\n\n";
+    if (withText)
+      md << "The window with one line of text (`empty_window --text`) tells apart what any "
+            "window that shows text pays: the font configuration, FreeType and HarfBuzz are "
+            "loaded before it can be laid out, which the empty window never does.\n\n";
+  }
+
+  md << "## What keeps the program near its floors\n\n"
+     << "- A record keeps its formatted line until one of its fields changes (data/record.h), "
+        "so a save formats only the records changed since the last one: an answer's used "
+        "flag, the shuffle keys; every other line is copied.\n"
+     << "- Reading a file tells whether its bytes are already in canonical form; the start-up "
+        "copy and the commit then write them as read instead of formatting every record, and "
+        "the commit checks the working files without building records it does not keep.\n"
+     << "- The start-up copy of the store to the working files is not flushed to disk: the "
+        "working files are remade from the store at every start before anything reads them, "
+        "so a power cut cannot lose anything of them the store does not hold. Every other "
+        "save is flushed as before.\n"
+     << "- The choice of a reading passage counts the unused questions of every passage in "
+        "one pass over the questions instead of one pass per passage.\n"
+     << "- A whole file is read straight into its buffer.\n";
+  std::ofstream(report / "README.md") << md.str();
+  std::ofstream(report / "answer_time.gp")
+      << "set terminal pngcairo size 800,500\n"
+      << "set output 'answer_time.png'\n"
+      << "set title 'Time per answer of a whole test through korvat-drive'\n"
+      << "set xlabel 'questions per bank'\nset ylabel 'ms per answer'\n"
+      << "set logscale xy\nset grid\nset key top left\n"
+      << "plot 'answer_time.dat' using 1:2 with linespoints title 'median', '' using 1:3 with "
+         "linespoints title "
+         "'mean'\n";
+  std::cout << "wrote " << (report / "README.md").string() << "\n";
+  return 0;
+}

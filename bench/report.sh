@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the release preset, runs the benchmarks and writes bench/report/README.md: every
+# measurement beside its floor with the ratio and target, the time per answer as the banks
+# grow (plotted with gnuplot into bench/report/answer_time.png), and the start-up of korvat
+# against an empty Qt window.
+#
+#   bench/report.sh
+#
+# KORVAT_BUILD_DIR   build folder (default: build-perf in the source tree)
+# KORVAT_BENCH_SIZES bank sizes, e.g. "0,1000" for a quick run (default 0,1000,10000,100000;
+#                    0 is the sample store)
+# KORVAT_BENCH_REPS  repetitions of each measurement (default 7, 3 at 100,000 questions)
+#
+# A full run takes a quarter of an hour or more and needs about 3 GB of disk beside the build
+# for the generated banks of 100,000 questions.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KORVAT_BUILD_DIR:-$root/build-perf}
+report=$root/bench/report
+results=$build/bench-results
+work=$build/bench-work
+
+if ! command -v gnuplot > /dev/null; then
+  echo "report.sh: installing gnuplot (Debian package gnuplot-nox)"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get install -y gnuplot-nox > /dev/null ||
+    { $sudo apt-get update > /dev/null && $sudo apt-get install -y gnuplot-nox > /dev/null; }
+fi
+
+cmake --preset release -B "$build" > /dev/null
+targets=(confirm_bench store_bench whole_test_bench korvat-drive make_report)
+if grep -q '^KORVAT_BUILD_QT:BOOL=ON' "$build/CMakeCache.txt"; then
+  targets+=(startup_bench)
+fi
+cmake --build "$build" -j2 --target "${targets[@]}"
+
+rm -rf "$results" "$work"
+mkdir -p "$results" "$work" "$report"
+export KORVAT_BENCH_DIR=$work
+
+# Runs one benchmark program, its JSON results into $results/NAME.json; a failing program
+# leaves its part of the report empty rather than stopping the others.
+run() {
+  local name=$1 program=$2
+  echo "report.sh: running $name"
+  (cd "$work" && "$program" --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+    --benchmark_counters_tabular=true) || echo "report.sh: $name failed" >&2
+}
+
+run confirm "$build/bench/confirm_bench"
+run store "$build/bench/store_bench"
+run whole_test "$build/bench/whole_test_bench"
+if [ -x "$build/bench/startup_bench" ]; then
+  run startup "$build/bench/startup_bench"
+fi
+
+"$build/bench/make_report" "$results" "$report"
+(cd "$report" && gnuplot answer_time.gp)
+echo "report.sh: wrote $report/README.md and $report/answer_time.png"
