@@ -98,14 +98,14 @@ void emitKeys(YAML::Emitter& out, const Record& rec, const std::vector<KeySpec>&
   }
 }
 
-std::string bankYaml(const BankSpec& spec, const Table& table) {
+std::string bankYaml(const BankSpec& layout, const Table& table) {
   YAML::Emitter out;
   out.SetIndent(2);
-  out << YAML::Comment(std::string("Exported: ") + spec.what + " per entry") << YAML::Newline;
+  out << YAML::Comment(std::string("Exported: ") + layout.what + " per entry") << YAML::Newline;
   out << YAML::BeginSeq;
   for (const Record& rec : table.records()) {
     out << YAML::BeginMap;
-    emitKeys(out, rec, spec.keys);
+    emitKeys(out, rec, layout.keys);
     out << YAML::EndMap;
   }
   out << YAML::EndSeq;
@@ -257,8 +257,8 @@ std::vector<Finding> exportStore(const fs::path& storeDir, const fs::path& sourc
   files.emplace_back(kPlansFile, plansYaml(store->of(FileId::qt1d), store->of(FileId::t1)));
   files.emplace_back(kSeriesFile, "# Exported: the number of tests in the series\ntests: " +
                                       std::to_string(store->of(FileId::tsgd).size()) + "\n");
-  for (const BankSpec& spec : bankSpecs())
-    files.emplace_back(spec.file, bankYaml(spec, store->of(spec.id)));
+  for (const BankSpec& layout : bankSpecs())
+    files.emplace_back(layout.file, bankYaml(layout, store->of(layout.id)));
   files.emplace_back(kPassagesFile, passagesYaml(store->of(FileId::cdd), store->of(FileId::vcmd)));
 
   if (!overwrite) {

@@ -89,8 +89,8 @@ public:
   void run() {
     readSeries();
     readPlans();
-    for (const BankSpec& spec : bankSpecs())
-      readBank(spec);
+    for (const BankSpec& layout : bankSpecs())
+      readBank(layout);
     readPassages();
     Record login(out_.login.layout());
     login.setText(1, kLoginName);
@@ -151,10 +151,10 @@ private:
         error(f.path, lineOf(keyNode), "the key '" + key + "' is given twice in " + what);
         continue;
       }
-      auto spec =
+      auto layout =
           std::find_if(keys.begin(), keys.end(), [&](const KeySpec& k) { return key == k.key; });
-      if (spec != keys.end()) {
-        found.emplace_back(&*spec, it->second);
+      if (layout != keys.end()) {
+        found.emplace_back(&*layout, it->second);
         continue;
       }
       if (extra && std::find_if(extraKeys.begin(), extraKeys.end(),
@@ -215,19 +215,19 @@ private:
   }
 
   /// Sets the fields of one key; reports and marks as spoiled whatever cannot be stored.
-  void apply(const SourceFile& f, const KeySpec& spec, const YAML::Node& node, Record& rec,
+  void apply(const SourceFile& f, const KeySpec& layout, const YAML::Node& node, Record& rec,
              FileId id, int r, const char* what) {
-    const int field = spec.fields.front();
+    const int field = layout.fields.front();
     out_.places.set(id, r, field, {f.path, lineOf(node)});
-    switch (spec.kind) {
+    switch (layout.kind) {
     case Kind::Text:
-      if (auto t = text(f, node, spec.key))
+      if (auto t = text(f, node, layout.key))
         rec.setText(field, *t);
       else
         spoil(id, r, field);
       return;
     case Kind::Number:
-      if (auto n = number(f, node, spec.key))
+      if (auto n = number(f, node, layout.key))
         rec.setI16(field, *n);
       else
         spoil(id, r, field);
@@ -249,40 +249,40 @@ private:
       if (s == "true" || s == "false") {
         rec.setTruth(field, s == "true");
       } else {
-        error(f.path, lineOf(node), std::string("'") + spec.key + "' must be true or false");
+        error(f.path, lineOf(node), std::string("'") + layout.key + "' must be true or false");
         spoil(id, r, field);
       }
       return;
     }
     case Kind::Options:
     case Kind::TextList: {
-      const std::size_t room = spec.fields.size();
+      const std::size_t room = layout.fields.size();
       if (!node.IsNull() && !node.IsSequence()) {
-        error(f.path, lineOf(node), std::string("'") + spec.key + "' must be a list of texts");
-        for (int fld : spec.fields)
+        error(f.path, lineOf(node), std::string("'") + layout.key + "' must be a list of texts");
+        for (int fld : layout.fields)
           spoil(id, r, fld);
         return;
       }
       const std::size_t given = node.IsSequence() ? node.size() : 0;
-      if (spec.kind == Kind::Options && given != room) {
+      if (layout.kind == Kind::Options && given != room) {
         error(f.path, lineOf(node),
               std::string(what) + " has " + std::to_string(given) + " options; it needs exactly " +
                   std::to_string(room) + " (A to E)");
       } else if (given > room) {
         error(f.path, lineOf(node),
-              std::string("'") + spec.key + "' holds " + std::to_string(given) +
+              std::string("'") + layout.key + "' holds " + std::to_string(given) +
                   " texts; at most " + std::to_string(room) + " are possible");
       }
       for (std::size_t i = 0; i < room; ++i) {
-        const int fld = spec.fields[i];
+        const int fld = layout.fields[i];
         if (i >= given) {
-          if (spec.kind == Kind::Options)
+          if (layout.kind == Kind::Options)
             spoil(id, r, fld);
           continue;
         }
         const YAML::Node item = node[i];
         out_.places.set(id, r, fld, {f.path, lineOf(item)});
-        if (auto t = text(f, item, spec.key))
+        if (auto t = text(f, item, layout.key))
           rec.setText(fld, *t);
         else
           spoil(id, r, fld);
@@ -301,8 +301,8 @@ private:
     const int r = table.next();
     Record rec(table.layout());
     out_.places.set(id, r, 0, {f.path, lineOf(node)});
-    for (const auto& [spec, value] : keysOf(f, node, keys, what, id, r, extra, extraKeys))
-      apply(f, *spec, value, rec, id, r, what);
+    for (const auto& [layout, value] : keysOf(f, node, keys, what, id, r, extra, extraKeys))
+      apply(f, *layout, value, rec, id, r, what);
     return rec;
   }
 
@@ -317,20 +317,20 @@ private:
     return f.root;
   }
 
-  void readBank(const BankSpec& spec) {
-    auto f = open(spec.file);
+  void readBank(const BankSpec& layout) {
+    auto f = open(layout.file);
     if (!f)
       return;
-    out_.places.set(spec.id, 0, 0, {f->path, 0});
+    out_.places.set(layout.id, 0, 0, {f->path, 0});
     auto items = list(*f, "questions");
     if (!items)
       return;
     for (const YAML::Node& node : *items) {
       if (!node.IsMap()) {
-        error(f->path, lineOf(node), std::string("expected ") + spec.what + " (id, level, ...)");
+        error(f->path, lineOf(node), std::string("expected ") + layout.what + " (id, level, ...)");
         continue;
       }
-      out_.store.of(spec.id).add(item(*f, node, spec.keys, spec.id, spec.what));
+      out_.store.of(layout.id).add(item(*f, node, layout.keys, layout.id, layout.what));
     }
   }
 
@@ -400,12 +400,12 @@ private:
     }
     static const std::vector<KeySpec> kKeys = {{"quantitative", Kind::TextList, true, {}},
                                                {"verbal", Kind::TextList, true, {}}};
-    for (const auto& [spec, value] : keysOf(*f, f->root, kKeys, "the plans", FileId::qt1d, 0)) {
-      const FileId id = std::string(spec->key) == "quantitative" ? FileId::qt1d : FileId::t1;
+    for (const auto& [layout, value] : keysOf(*f, f->root, kKeys, "the plans", FileId::qt1d, 0)) {
+      const FileId id = std::string(layout->key) == "quantitative" ? FileId::qt1d : FileId::t1;
       out_.places.set(id, 0, 0, {f->path, lineOf(value)});
       if (!value.IsSequence()) {
         error(f->path, lineOf(value),
-              std::string("'") + spec->key + "' must be a list of type codes");
+              std::string("'") + layout->key + "' must be a list of type codes");
         continue;
       }
       Table& plan = out_.store.of(id);
@@ -414,7 +414,7 @@ private:
         Record rec(plan.layout());
         rec.setI32(1, r);
         out_.places.set(id, r, 0, {f->path, lineOf(entry)});
-        if (auto t = text(*f, entry, spec->key))
+        if (auto t = text(*f, entry, layout->key))
           rec.setText(2, *t);
         plan.add(rec);
       }
@@ -430,10 +430,10 @@ private:
         error(f->path, lineOf(f->root), "the file must hold 'tests: N'");
       } else {
         static const std::vector<KeySpec> kKeys = {{"tests", Kind::Number, true, {}}};
-        for (const auto& [spec, value] :
+        for (const auto& [layout, value] :
              keysOf(*f, f->root, kKeys, "the series", FileId::tsgd, 0)) {
           out_.places.set(FileId::tsgd, 0, 0, {f->path, lineOf(value)});
-          if (auto n = number(*f, value, spec->key, 0))
+          if (auto n = number(*f, value, layout->key, 0))
             tests = *n;
         }
       }
