@@ -1,10 +1,10 @@
 // Load and save of a Problem Solving bank next to the floor for the same bytes: reading the
 // file, or writing, flushing and renaming an already formatted buffer.
+#include "bench/bench_store.h"
 #include "data/table.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -65,15 +65,8 @@ void BM_SaveFloor(benchmark::State& state) {
   BenchDir dir;
   data::Table bank = makeBank(static_cast<int>(state.range(0)));
   const std::string bytes = data::formatRecords(bank.layout(), bank.records());
-  const std::string target = dir.file().string();
-  const std::string temp = target + ".tmp";
   for (auto _ : state) {
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
-      state.SkipWithError("write failed");
-      break;
-    }
+    bench::floorWrite(dir.file(), bytes);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
@@ -99,7 +92,22 @@ void BM_LoadFloor(benchmark::State& state) {
                           static_cast<std::int64_t>(std::filesystem::file_size(dir.file())));
 }
 
+// Every record changed since the last save: each is formatted anew.
 void BM_Format(benchmark::State& state) {
+  data::Table bank = makeBank(static_cast<int>(state.range(0)));
+  std::int32_t key = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++key;
+    for (data::Record& r : bank.records())
+      r.setI32(13, key);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(data::formatRecords(bank.layout(), bank.records()));
+  }
+}
+
+// Nothing changed since the last save: every record's kept line is copied.
+void BM_FormatUnchanged(benchmark::State& state) {
   data::Table bank = makeBank(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(data::formatRecords(bank.layout(), bank.records()));
@@ -121,4 +129,5 @@ BENCHMARK(BM_LoadFloor)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFloor)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Format)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormatUnchanged)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -237,8 +237,10 @@ int main(int argc, char** argv) {
         "eleven store files and writing it atomically as its working file; `Save_Data_Files` "
         "(working files to store as one unit, then clearing them) against reading each "
         "working file, writing it atomically as its store file and writing the cleared "
-        "working file. No target was set; both also check every record (the copy builds the "
-        "tables the start-up check reads), which the floor does not.\n\n"
+        "working file. No target was set. Both also check every record (the copy builds the "
+        "tables the start-up check reads), which the floor does not; the start-up copy "
+        "leaves its working files to the system to write back (see the end of this page), "
+        "while the floor flushes them, so at small sizes it can beat its floor.\n\n"
      << "| procedure | bank | procedure ms | floor ms | ratio | within 1.5 | MB |\n"
         "|---|---|---|---|---|---|---|\n";
   ratioRows(md, store, "decript_codetext", "decript_codetext", "decript_codetextFloor", 1.5, false);

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -52,20 +51,19 @@ Start startOnce(const std::vector<std::string>& argv) {
     ::_exit(127);
   }
   ::close(report[1]);
-  std::int64_t shown = 0;
+  std::int64_t shown[2] = {0, 0}; // the clock when shown, the peak memory in kB
   ssize_t got = 0;
   do {
-    got = ::read(report[0], &shown, sizeof shown);
+    got = ::read(report[0], shown, sizeof shown);
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
-  int status = 0;
-  rusage usage{};
   if (got != sizeof shown)
     ::kill(child, SIGKILL);
-  ::wait4(child, &status, 0, &usage);
+  int status = 0;
+  ::waitpid(child, &status, 0);
   Start s;
-  s.seconds = got == sizeof shown ? static_cast<double>(shown - begin) / 1e9 : -1;
-  s.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  s.seconds = got == sizeof shown ? static_cast<double>(shown[0] - begin) / 1e9 : -1;
+  s.peakMB = static_cast<double>(shown[1]) / 1024.0;
   return s;
 }
 

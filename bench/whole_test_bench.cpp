@@ -13,8 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 /// korvat-drive running on a folder, fed one command at a time.
 class DriveProcess {
 public:
-  explicit DriveProcess(const fs::path& dir) {
+  explicit DriveProcess(const fs::path& dir) : peak_(peakFile(dir)) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0)
       std::abort();
@@ -37,6 +37,12 @@ public:
       ::dup2(out[1], 1);
       ::close(in[1]);
       ::close(out[0]);
+      // GNU time, a small process of its own, starts the program and reports its peak memory;
+      // the resource use this process would see counts what the benchmark held before exec.
+      if (::access(kTime, X_OK) == 0) {
+        ::execl(kTime, kTime, "-f", "%M", "-o", peak_.c_str(), KORVAT_DRIVE, "--dir", dir.c_str(),
+                static_cast<char*>(nullptr));
+      }
       ::execl(KORVAT_DRIVE, KORVAT_DRIVE, "--dir", dir.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -83,10 +89,10 @@ public:
     for (std::string line; readLine(line);)
       ended = ended || line.find("\"event\":\"end\"") != std::string::npos;
     int status = 0;
-    rusage usage{};
-    ::wait4(pid_, &status, 0, &usage);
-    peakMB_ = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    if (std::ifstream in(peak_); in >> peakMB_)
+      peakMB_ /= 1024.0;
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
@@ -108,6 +114,10 @@ private:
   pid_t pid_ = -1;
   std::FILE* to_ = nullptr;
   std::FILE* from_ = nullptr;
+  static std::string peakFile(const fs::path& dir) { return (dir / "peak.kb").string(); }
+  static constexpr const char* kTime = "/usr/bin/time";
+
+  std::string peak_;
   std::string error_;
   double peakMB_ = 0;
 };

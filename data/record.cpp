@@ -135,14 +135,13 @@ class RecordCodec {
 public:
   static std::vector<Value>& values(Record& r) { return r.values_; }
   static const std::vector<Value>& values(const Record& r) { return r.values_; }
-  /// The line kept for `layout`, or nullptr when the record changed since it was formatted.
+  /// The line, CR LF included, kept for `layout`; nullptr when the record changed since.
   static const std::string* keptLine(const Record& r, const Layout& layout) {
     return r.lineLayout_ == &layout ? &r.line_ : nullptr;
   }
-  static void keepLine(const Record& r, const Layout& layout, std::string_view line) {
-    r.line_.assign(line);
-    r.lineLayout_ = &layout;
-  }
+  /// Formats the record into its kept line (throws DataError as formatInto does).
+  static const std::string& formatKept(const Record& r, const Layout& layout, int recordNo,
+                                       std::string_view fileName);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -328,23 +327,6 @@ void formatInto(std::string& out, const Layout& layout, const Record& record, in
   }
 }
 
-std::size_t estimateSize(const Layout& layout, const std::vector<Record>& records) {
-  std::size_t total = 0;
-  for (const Record& r : records) {
-    if (const std::string* kept = RecordCodec::keptLine(r, layout)) {
-      total += kept->size() + 2;
-      continue;
-    }
-    total += 2 + static_cast<std::size_t>(layout.fieldCount()) * 12;
-    for (const Value& v : RecordCodec::values(r)) {
-      if (const auto* s = std::get_if<std::string>(&v)) {
-        total += s->size();
-      }
-    }
-  }
-  return total;
-}
-
 } // namespace
 
 std::string formatRecord(const Layout& layout, const Record& record) {
@@ -359,21 +341,41 @@ std::string formatRecords(const Layout& layout, const std::vector<Record>& recor
 
 std::string formatRecords(const Layout& layout, const std::vector<Record>& records,
                           std::string_view fileName) {
+  const std::vector<std::string_view> lines = recordLines(layout, records, fileName);
+  std::size_t size = 0;
+  for (std::string_view line : lines) {
+    size += line.size();
+  }
   std::string out;
-  out.reserve(estimateSize(layout, records));
+  out.reserve(size);
+  for (std::string_view line : lines) {
+    out += line;
+  }
+  return out;
+}
+
+const std::string& RecordCodec::formatKept(const Record& r, const Layout& layout, int recordNo,
+                                           std::string_view fileName) {
+  // Into the old line's room; until it is whole the record keeps no line.
+  r.lineLayout_ = nullptr;
+  r.line_.clear();
+  formatInto(r.line_, layout, r, recordNo, fileName);
+  r.line_ += "\r\n";
+  r.lineLayout_ = &layout;
+  return r.line_;
+}
+
+std::vector<std::string_view> recordLines(const Layout& layout, const std::vector<Record>& records,
+                                          std::string_view fileName) {
+  std::vector<std::string_view> lines;
+  lines.reserve(records.size());
   int recordNo = 0;
   for (const Record& r : records) {
     ++recordNo;
-    if (const std::string* kept = RecordCodec::keptLine(r, layout)) {
-      out += *kept;
-    } else {
-      const std::size_t start = out.size();
-      formatInto(out, layout, r, recordNo, fileName);
-      RecordCodec::keepLine(r, layout, std::string_view(out).substr(start));
-    }
-    out += "\r\n";
+    const std::string* kept = RecordCodec::keptLine(r, layout);
+    lines.emplace_back(kept ? *kept : RecordCodec::formatKept(r, layout, recordNo, fileName));
   }
-  return out;
+  return lines;
 }
 
 // ---------------------------------------------------------------------------------------------

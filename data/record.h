@@ -84,8 +84,8 @@ public:
 private:
   friend class RecordCodec;
   std::vector<Value> values_;
-  // The record's line as formatRecords last wrote it for `lineLayout_`, so a save formats only
-  // the records that changed since; any change to a field drops it.
+  // The record's line (CR LF included) as formatRecords last wrote it for `lineLayout_`, so a
+  // save formats only the records that changed since; any change to a field drops it.
   mutable std::string line_;
   mutable const Layout* lineLayout_ = nullptr;
 };
@@ -113,5 +113,10 @@ std::string formatRecords(const Layout& layout, const std::vector<Record>& recor
 /// Formats records, each followed by CR LF; a DataError names `fileName` and the record number.
 std::string formatRecords(const Layout& layout, const std::vector<Record>& records,
                           std::string_view fileName);
+/// The lines formatRecords would join, CR LF included, one per record: the records that
+/// changed since they were last formatted are formatted, the others give their kept lines.
+/// The views stay valid until a record changes or goes; a DataError names `fileName`.
+std::vector<std::string_view> recordLines(const Layout& layout, const std::vector<Record>& records,
+                                          std::string_view fileName);
 
 } // namespace data

@@ -1,11 +1,13 @@
 #include "data/table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace data {
@@ -41,7 +43,8 @@ Table loadTable(const std::filesystem::path& appDir, FileId id) {
 }
 
 void saveTable(const std::filesystem::path& file, const Table& table) {
-  writeFileAtomic(file, formatRecords(table.layout(), table.records(), file.filename().string()));
+  // The records' kept lines go to the file as they are, never joined into one copy.
+  writeFileAtomic(file, recordLines(table.layout(), table.records(), file.filename().string()));
 }
 
 void saveTable(const std::filesystem::path& appDir, FileId id, const Table& table) {
@@ -129,6 +132,11 @@ int writesSoFar() {
 }
 
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, Flush flush) {
+  writeFileAtomic(file, std::span<const std::string_view>(&bytes, 1), flush);
+}
+
+void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                     Flush flush) {
   std::filesystem::path temp = file;
   temp += ".tmp";
   const std::filesystem::path dir = file.parent_path();
@@ -146,11 +154,33 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
   if (fd.get() < 0) {
     failWith("cannot save", file, errno);
   }
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) {
+    total += piece.size();
+  }
   // An injected failure strikes after half the bytes, as a disk filling up would.
-  const std::size_t room = injected != 0 ? bytes.size() / 2 : bytes.size();
+  const std::size_t room = injected != 0 ? total / 2 : total;
   std::size_t done = 0;
+  std::size_t piece = 0; // the piece that holds byte `done`, and where in it
+  std::size_t offset = 0;
   while (done < room) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, room - done);
+    // Up to a batch of pieces per call; the system takes them in order.
+    constexpr int kBatch = 1024;
+    iovec batch[kBatch];
+    int count = 0;
+    std::size_t batchBytes = 0;
+    for (std::size_t i = piece, from = offset; i < pieces.size() && count < kBatch; ++i, from = 0) {
+      const std::size_t length = std::min(pieces[i].size() - from, room - done - batchBytes);
+      if (length == 0) {
+        if (done + batchBytes == room) {
+          break;
+        }
+        continue;
+      }
+      batch[count++] = iovec{const_cast<char*>(pieces[i].data() + from), length};
+      batchBytes += length;
+    }
+    ssize_t n = ::writev(fd.get(), batch, count);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -158,6 +188,17 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
       abandon("cannot write", errno);
     }
     done += static_cast<std::size_t>(n);
+    for (auto left = static_cast<std::size_t>(n); left > 0;) {
+      const std::size_t rest = pieces[piece].size() - offset;
+      if (left < rest) {
+        offset += left;
+        left = 0;
+      } else {
+        left -= rest;
+        ++piece;
+        offset = 0;
+      }
+    }
   }
   if (injected != 0) {
     abandon("cannot write", injected);

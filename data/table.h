@@ -5,6 +5,8 @@
 #include "data/record.h"
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace data {
@@ -56,6 +58,10 @@ enum class Flush {
 /// Writes `bytes` to `file` atomically. Throws DataError naming the file on any failure, and
 /// leaves the old file in place.
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes,
+                     Flush flush = Flush::ToDisk);
+/// Writes the bytes of `pieces`, one after another, to `file` atomically, as above, without
+/// joining them in memory first.
+void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
                      Flush flush = Flush::ToDisk);
 /// Reads a whole file. Throws DataError naming the file when it is missing or unreadable.
 std::string readFile(const std::filesystem::path& file);

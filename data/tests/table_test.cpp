@@ -79,6 +79,24 @@ TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A table is saved as its records' lines, many more than one system call takes at a time;
+// empty pieces and pieces split across calls must not lose or repeat a byte.
+TEST(WriteFileAtomic, WritesPiecesInOrderAsOneFile) {
+  TempDir dir;
+  auto file = dir.path() / "vsmd.enc";
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) {
+    texts.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + std::string(i % 300, 'x'));
+  }
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string joined;
+  for (const auto& t : texts) {
+    joined += t;
+  }
+  writeFileAtomic(file, pieces);
+  EXPECT_EQ(readFile(file), joined);
+}
+
 TEST(WriteFileAtomic, FailureNamesFileAndKeepsOldOne) {
   TempDir dir;
   // A folder cannot be replaced by a file: the rename fails after the data was written.
