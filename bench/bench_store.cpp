@@ -297,7 +297,7 @@ std::map<std::string, int> RenameWatch::take() {
 std::size_t WriteSet::bytes() const {
   std::size_t n = 0;
   for (const auto& f : files)
-    n += f.second;
+    n += f.size;
   return n;
 }
 
@@ -305,7 +305,7 @@ void WriteTrace::add(const fs::path& dir, const std::map<std::string, int>& rena
   WriteSet set;
   for (const auto& [name, count] : renamed) {
     std::string bytes = floorRead(dir / name);
-    set.files.emplace_back(name, bytes.size());
+    set.files.push_back(FileWrite{name, bytes.size()});
     set.writes += count;
     lastBytes[name] = std::move(bytes);
   }

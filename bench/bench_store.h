@@ -68,10 +68,16 @@ private:
   int fd_ = -1;
 };
 
-/// One event's writes: the size each file had afterwards, and how many writes it took.
+/// One file an event replaced: its name and the size the event left it at.
+struct FileWrite {
+  std::string name;
+  std::size_t size = 0;
+};
+
+/// One event's writes.
 struct WriteSet {
-  std::vector<std::pair<std::string, std::size_t>> files; ///< file name, final size
-  int writes = 0;
+  std::vector<FileWrite> files;
+  int writes = 0; ///< every write, a file written twice counted twice
   std::size_t bytes() const;
 };
 

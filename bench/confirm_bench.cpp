@@ -131,6 +131,7 @@ void BM_Confirm(benchmark::State& state, const Section* section) {
   setCounters(state, trace);
 }
 
+/// The floor: each file the click rewrote, written once.
 void BM_ConfirmFloor(benchmark::State& state, const Section* section) {
   const int questions = static_cast<int>(state.range(0));
   const auto& trace = confirmWrites(*section, questions);
@@ -140,9 +141,9 @@ void BM_ConfirmFloor(benchmark::State& state, const Section* section) {
     // Putting the bytes together is not part of the floor.
     state.PauseTiming();
     std::vector<std::pair<fs::path, std::string>> files;
-    for (const auto& [name, size] : trace.events[q % trace.events.size()].files) {
-      files.emplace_back(dir.path() / name, trace.lastBytes.at(name));
-      files.back().second.resize(size, ' ');
+    for (const auto& f : trace.events[q % trace.events.size()].files) {
+      files.emplace_back(dir.path() / f.name, trace.lastBytes.at(f.name));
+      files.back().second.resize(f.size, ' ');
     }
     state.ResumeTiming();
     for (const auto& [path, bytes] : files)
@@ -159,15 +160,16 @@ int main(int argc, char** argv) {
   for (const Section* section : {&kQuant, &kVerbal}) {
     for (int questions : bench::benchSizes()) {
       const int reps = bench::repetitionsFor(questions);
-      for (bool floor : {false, true}) {
-        const std::string name = "Confirm" + section->name + (floor ? "Floor" : "");
-        benchmark::RegisterBenchmark(name.c_str(), floor ? BM_ConfirmFloor : BM_Confirm, section)
+      auto add = [&](const std::string& name, auto fn, auto... args) {
+        benchmark::RegisterBenchmark(name.c_str(), fn, section, args...)
             ->Arg(questions)
             ->Iterations(section->confirms)
             ->Repetitions(reps)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-      }
+      };
+      add("Confirm" + section->name, BM_Confirm);
+      add("Confirm" + section->name + "Floor", BM_ConfirmFloor);
     }
   }
   benchmark::RunSpecifiedBenchmarks();

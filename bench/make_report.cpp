@@ -148,7 +148,7 @@ bool ratioRows(std::ostream& md, const Results& r, const std::string& label,
     const auto floor = r.find({floorName, size});
     md << "| " << label << " | " << sizeName(size) << " | ";
     if (real->second.failed || floor == r.end() || floor->second.failed) {
-      md << "failed: " << real->second.error << " | | | |" << (withWrites ? " |" : "") << "\n";
+      md << "failed: " << real->second.error << " | | | |" << (withWrites ? " |" : " |") << "\n";
       allMet = false;
       continue;
     }
@@ -227,10 +227,9 @@ int main(int argc, char** argv) {
      << (confirm.empty() ? "Not measured in this run.\n\n"
          : confirmMet    ? "Every Confirm is within its target.\n\n"
                          : "**Some Confirm misses its target.**\n\n")
-     << "Writes counts every file replaced, files the distinct ones: where the next question "
-        "is of the type just answered, the bank is rewritten twice in one click (once for the "
-        "used flag, once by the shuffle of the next choice), as the program's file rules ask; "
-        "the floor writes it once.\n\n";
+     << "Writes counts every file replaced, files the distinct ones. Where the next question "
+        "is of the type just answered, the answer's used flag and the shuffle of the next "
+        "choice both change the bank; the click saves it once, at its end (equal counts).\n\n";
 
   md << "## Store copy and commit against copying the same bytes\n\n"
      << "`decript_codetext` (store to working files at start-up) against reading each of the "
@@ -343,9 +342,15 @@ int main(int argc, char** argv) {
         "working files are remade from the store at every start before anything reads them, "
         "so a power cut cannot lose anything of them the store does not hold. Every other "
         "save is flushed as before.\n"
+     << "- A section's click saves each table it changed once, at its end "
+        "(data::inOneEvent): a bank changed by the answer and by the shuffle of the next "
+        "choice is written once. A read of a file writes its pending save first, and a "
+        "direct write (clearing, the commit) drops it, so no reader can tell.\n"
      << "- The choice of a reading passage counts the unused questions of every passage in "
         "one pass over the questions instead of one pass per passage.\n"
-     << "- A whole file is read straight into its buffer.\n";
+     << "- A table is written as its records' kept lines, gathered by the system (writev) "
+        "rather than joined into one copy first; a whole file is read straight into its "
+        "buffer.\n";
   std::ofstream(report / "README.md") << md.str();
   std::ofstream(report / "answer_time.gp")
       << "set terminal pngcairo size 800,500\n"

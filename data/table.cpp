@@ -53,6 +53,85 @@ void saveTable(const std::filesystem::path& appDir, FileId id, const Table& tabl
 
 namespace {
 
+/// The saves put off to the end of the event being handled, in the order first asked for.
+struct PendingSave {
+  std::filesystem::path file;
+  const Table* table;
+};
+std::vector<PendingSave> gPending;
+int gEventDepth = 0;
+
+/// Writes every pending save.
+void writePending() {
+  std::vector<PendingSave> pending;
+  pending.swap(gPending);
+  for (const PendingSave& p : pending) {
+    saveTable(p.file, *p.table);
+  }
+}
+
+/// Writes the pending save of `file`, if any, so a reader of it sees its last contents.
+void writePending(const std::filesystem::path& file) {
+  for (auto it = gPending.begin(); it != gPending.end(); ++it) {
+    if (it->file == file) {
+      const Table* table = it->table;
+      gPending.erase(it);
+      saveTable(file, *table);
+      return;
+    }
+  }
+}
+
+/// A direct write of `file` replaces whatever was pending for it.
+void dropPending(const std::filesystem::path& file) {
+  std::erase_if(gPending, [&](const PendingSave& p) { return p.file == file; });
+}
+
+} // namespace
+
+void inOneEvent(const std::function<void()>& event) {
+  ++gEventDepth;
+  try {
+    event();
+  } catch (...) {
+    if (--gEventDepth == 0) {
+      gPending.clear();
+    }
+    throw;
+  }
+  if (--gEventDepth == 0) {
+    try {
+      writePending();
+    } catch (...) {
+      gPending.clear();
+      throw;
+    }
+  }
+}
+
+Table::~Table() {
+  if (!gPending.empty()) {
+    std::erase_if(gPending, [this](const PendingSave& p) { return p.table == this; });
+  }
+}
+
+void saveLater(const std::filesystem::path& appDir, FileId id, const Table& table) {
+  std::filesystem::path file = workingPath(appDir, id);
+  if (gEventDepth == 0) {
+    saveTable(file, table);
+    return;
+  }
+  for (const PendingSave& p : gPending) {
+    if (p.file == file && p.table == &table) {
+      return;
+    }
+  }
+  dropPending(file);
+  gPending.push_back(PendingSave{std::move(file), &table});
+}
+
+namespace {
+
 std::string describe(const std::filesystem::path& file) {
   return file.filename().string() + " (" + file.string() + ")";
 }
@@ -137,6 +216,7 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
 
 void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
                      Flush flush) {
+  dropPending(file);
   std::filesystem::path temp = file;
   temp += ".tmp";
   const std::filesystem::path dir = file.parent_path();
@@ -221,6 +301,9 @@ void writeFileAtomic(const std::filesystem::path& file, std::span<const std::str
 }
 
 std::string readFile(const std::filesystem::path& file) {
+  if (!gPending.empty()) {
+    writePending(file);
+  }
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     int err = errno;

@@ -5,6 +5,7 @@
 #include "data/record.h"
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ namespace data {
 class Table {
 public:
   explicit Table(const Layout& layout);
+  Table(const Table&) = default;
+  Table(Table&&) = default;
+  Table& operator=(const Table&) = default;
+  Table& operator=(Table&&) = default;
+  /// A table that goes before its event ends takes its pending save (saveLater) with it.
+  ~Table();
 
   const Layout& layout() const { return *layout_; }
   /// Next free slot: records held + 1 (1 for an empty table).
@@ -45,6 +52,19 @@ Table loadTable(const std::filesystem::path& appDir, FileId id); ///< the workin
 /// Writes a whole table atomically (temporary file, flush, rename, folder flush).
 void saveTable(const std::filesystem::path& file, const Table& table);
 void saveTable(const std::filesystem::path& appDir, FileId id, const Table& table);
+
+/// Runs `event` (one event of the program) with the saves it asks for through saveLater put
+/// off to its end, so a table saved several times in one event (an answer's used flag, then
+/// the shuffle of the next choice in the same bank) is written once, with its last contents.
+/// Nothing can tell: reading a file (readFile, loadTable) first writes its pending save, and
+/// writing a file directly drops its pending save. A failed write throws DataError after the
+/// event; when `event` throws, what is pending is dropped (the event failed or ended the
+/// program, and every start copies the working files afresh) and the exception goes on.
+/// Events may nest (a timer tick while a message box is open); the outermost one writes.
+void inOneEvent(const std::function<void()>& event);
+/// Saves `table` as the working file of `id`: at the end of the event inside inOneEvent, at
+/// once outside one. The table must live until the event ends (a screen's own table does).
+void saveLater(const std::filesystem::path& appDir, FileId id, const Table& table);
 
 /// How far a whole-file write goes before it returns.
 enum class Flush {

@@ -1,8 +1,10 @@
 #include "data/table.h"
 #include "data/tests/sample_store.h"
 
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace data {
 namespace {
@@ -123,6 +125,84 @@ TEST(SaveTable, UnwritableRecordLeavesOldFile) {
   EXPECT_TRUE(contains(m, "dlin.dll, record 1, field 1 (login name)")) << m;
   EXPECT_EQ(readFile(file), "\"STUDENT\",1\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dlin.dll.tmp"));
+}
+
+// Saves put off to the end of an event: written once with the table's last contents, and
+// never seen as missing by a reader, never written over a direct write, dropped with an event
+// that fails.
+class InOneEvent : public ::testing::Test {
+protected:
+  InOneEvent() : t_(layoutOf(FileId::tsgd)) { saveTable(dir_.path(), FileId::tsgd, t_); }
+  ~InOneEvent() override { setWriteFailure(0, 0); }
+
+  /// Adds test number `n` to the table.
+  void add(int n) {
+    Record r(t_.layout());
+    r.setI32(1, n);
+    t_.add(r);
+  }
+  void saveLater() { data::saveLater(dir_.path(), FileId::tsgd, t_); }
+  /// The file's bytes, read past the data layer so nothing pending is written first.
+  std::string onDisk() const {
+    std::ifstream in(workingPath(dir_.path(), FileId::tsgd), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TempDir dir_;
+  Table t_;
+};
+
+TEST_F(InOneEvent, ATableSavedTwiceIsWrittenOnceWithItsLastContents) {
+  setWriteFailure(0, 0);
+  inOneEvent([&] {
+    add(1);
+    saveLater();
+    add(2);
+    saveLater();
+    inOneEvent([&] { saveLater(); }); // a tick inside the event writes nothing either
+    EXPECT_EQ(onDisk(), "");
+  });
+  EXPECT_EQ(writesSoFar(), 1);
+  EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n2,#FALSE#,#FALSE#\r\n");
+}
+
+TEST_F(InOneEvent, AReaderInsideTheEventSeesThePendingSave) {
+  saveTable(dir_.path(), FileId::tdd, Table(layoutOf(FileId::tdd)));
+  setWriteFailure(0, 0);
+  inOneEvent([&] {
+    add(1);
+    saveLater();
+    loadTable(dir_.path(), FileId::tdd);
+    EXPECT_EQ(writesSoFar(), 0) << "reading another file leaves the save for the end";
+    EXPECT_EQ(loadTable(dir_.path(), FileId::tsgd).size(), 1);
+  });
+  EXPECT_EQ(writesSoFar(), 1);
+}
+
+TEST_F(InOneEvent, ADirectWriteInsideTheEventIsNotWrittenOver) {
+  inOneEvent([&] {
+    add(1);
+    saveLater();
+    writeFileAtomic(workingPath(dir_.path(), FileId::tsgd), "\r\n"); // as clearing does
+  });
+  EXPECT_EQ(onDisk(), "\r\n");
+}
+
+TEST_F(InOneEvent, AnEventThatFailsDropsItsPendingSaves) {
+  EXPECT_THROW(inOneEvent([&] {
+                 add(1);
+                 saveLater();
+                 throw std::runtime_error("the event failed");
+               }),
+               std::runtime_error);
+  inOneEvent([] {});
+  EXPECT_EQ(onDisk(), "");
+}
+
+TEST_F(InOneEvent, OutsideAnEventASaveIsWrittenAtOnce) {
+  add(1);
+  saveLater();
+  EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n");
 }
 
 } // namespace

@@ -124,7 +124,9 @@ frm_quant::frm_quant(ui::Application& app)
   for (const auto& b : buttons) {
     auto& button = add(b.name, ui::Kind::Button, left, 6720, 1215, 375, b.caption);
     button.setVisible(false);
-    button.onClick = [this, h = b.handler] { (this->*h)(); };
+    // A click saves each table it changed once, at its end (an answer and the shuffle of
+    // the next choice may both change a bank).
+    button.onClick = [this, h = b.handler] { data::inOneEvent([this, h] { (this->*h)(); }); };
     left += 1320;
   }
   (*this)("cmdnext").setEnabled(false);
@@ -136,7 +138,7 @@ frm_quant::frm_quant(ui::Application& app)
 
   auto& timer1 = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
   timer1.setInterval(1000);
-  timer1.onTimer = [this] { Timer1_Timer(); };
+  timer1.onTimer = [this] { data::inOneEvent([this] { Timer1_Timer(); }); };
 }
 
 void frm_quant::Form_Load() {
@@ -252,7 +254,7 @@ void frm_quant::Shuffle_Records(const std::string& type, std::int16_t level) {
       rec.setI32(keyField, sections::shuffleKey(platform().random().next()));
     }
   }
-  data::saveTable(appDir(), file, *table);
+  data::saveLater(appDir(), file, *table);
 }
 
 bool frm_quant::chooseQuestion(Bank& bank) {
@@ -371,7 +373,7 @@ void frm_quant::cmdConfirm_Click() {
     const std::int16_t correct = item.i16(ps ? 9 : 5);
     ans_flag = sel_ans == correct ? 1 : 0;
     item.setTruth(ps ? 11 : 6, true);
-    data::saveTable(appDir(), ps ? FileId::qpsd : FileId::qdsmd, bank);
+    data::saveLater(appDir(), ps ? FileId::qpsd : FileId::qdsmd, bank);
 
     data::Record response(uspd.layout());
     response.setText(1, item.text(ps ? 1 : 2));
@@ -384,7 +386,7 @@ void frm_quant::cmdConfirm_Click() {
     response.setI32(8, q_level);
     response.setI16(9, 0);
     uspd.add(std::move(response));
-    data::saveTable(appDir(), FileId::uspd, uspd);
+    data::saveLater(appDir(), FileId::uspd, uspd);
 
     I_score = answerPoints(req_level, ans_flag == 1);
     if (addsToScore(q_type, q_no))
@@ -430,13 +432,13 @@ void frm_quant::Update_Test() {
   result.setI32(4, sectionMarks(C_score, q_no));
   result.setDate(5, platform().today());
   tdd.add(std::move(result));
-  data::saveTable(appDir(), FileId::tdd, tdd);
+  data::saveLater(appDir(), FileId::tdd, tdd);
 
   for (int r = 1; r < tsgd.next(); ++r) {
     if (tsgd[r].i32(1) == g().g_test_no)
       tsgd[r].setTruth(2, true);
   }
-  data::saveTable(appDir(), FileId::tsgd, tsgd);
+  data::saveLater(appDir(), FileId::tsgd, tsgd);
 }
 
 void frm_quant::handOver() {

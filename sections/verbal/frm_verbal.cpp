@@ -52,7 +52,7 @@ frm_verbal::frm_verbal(ui::Application& a)
   instruct.setMultiLine(true);
   instruct.onGotFocus = [this] { rtf_instruct_GotFocus(); };
   add("CMD_PROCEED", ui::Kind::Button, 4200, 5850, 1500, 400, "&Continue").onClick = [this] {
-    CMD_PROCEED_Click();
+    data::inOneEvent([this] { CMD_PROCEED_Click(); });
   };
 
   auto& comp = add("rtf_comp", ui::Kind::TextBox, 100, 500, 4200, 5200);
@@ -107,14 +107,16 @@ frm_verbal::frm_verbal(ui::Application& a)
   for (const ButtonSpec& b : buttons) {
     auto& button = add(b.name, ui::Kind::Button, b.left, 5850, b.width, 400, b.caption);
     button.setVisible(false);
-    button.onClick = [this, h = b.handler] { (this->*h)(); };
+    // A click saves each table it changed once, at its end (an answer and the shuffle of
+    // the next choice may both change a bank).
+    button.onClick = [this, h = b.handler] { data::inOneEvent([this, h] { (this->*h)(); }); };
   }
   (*this)("cmdnext").setEnabled(false);
   (*this)("cmdConfirm").setEnabled(false);
 
   auto& timer = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
   timer.setInterval(1000);
-  timer.onTimer = [this] { Timer1_Timer(); };
+  timer.onTimer = [this] { data::inOneEvent([this] { Timer1_Timer(); }); };
 }
 
 ui::Control& frm_verbal::txtoption(int n) const {
@@ -278,7 +280,7 @@ void frm_verbal::cmdConfirm_Click() {
           break;
         }
       }
-      data::saveTable(appDir(), data::FileId::vcmd, vcmd);
+      data::saveLater(appDir(), data::FileId::vcmd, vcmd);
       item = &vcmd[answered];
       correct = item->i16(vc::kAnswer);
       type = "C";
@@ -286,7 +288,7 @@ void frm_verbal::cmdConfirm_Click() {
   } else if (q_type == "S") {
     if (vs_cur >= 1 && vs_cur < vs_end) {
       vsmd[vs_cur].setTruth(vs::kUsed, true);
-      data::saveTable(appDir(), data::FileId::vsmd, vsmd);
+      data::saveLater(appDir(), data::FileId::vsmd, vsmd);
       item = &vsmd[vs_cur];
       correct = item->i16(vs::kAnswer);
       type = "S";
@@ -294,7 +296,7 @@ void frm_verbal::cmdConfirm_Click() {
   } else if (trimUpper(q_type) == "R") {
     if (vr_cur >= 1 && vr_cur < vr_end) {
       vrmd[vr_cur].setTruth(vr::kUsed, true);
-      data::saveTable(appDir(), data::FileId::vrmd, vrmd);
+      data::saveLater(appDir(), data::FileId::vrmd, vrmd);
       item = &vrmd[vr_cur];
       correct = item->i16(vr::kAnswer);
       type = "R";
@@ -313,7 +315,7 @@ void frm_verbal::cmdConfirm_Click() {
 
     if (q_type == "C" && comp_left < 1 && cdd_cur - 1 >= 1 && cdd_cur - 1 < cdd_end) {
       cdd[cdd_cur - 1].setTruth(cd::kUsed, true);
-      data::saveTable(appDir(), data::FileId::cdd, cdd);
+      data::saveLater(appDir(), data::FileId::cdd, cdd);
     }
   }
 
@@ -402,7 +404,7 @@ void frm_verbal::Update_Test() {
   const std::int32_t marks = sections::sectionMarks(C_score, unreached);
   tdd.add(sectionResult(g().g_test_no, g().g_verbal_secs, marks, platform().today()));
   tdd_next = tdd.next();
-  data::saveTable(appDir(), data::FileId::tdd, tdd);
+  data::saveLater(appDir(), data::FileId::tdd, tdd);
   g().g_verbal_secs = 0;
   C_score = 0;
   g().g_quant_done = true;
@@ -518,10 +520,10 @@ std::int16_t frm_verbal::setLevel(double score, std::int16_t question_no) {
 void frm_verbal::Shuffle_Records(const std::string& kind) {
   if (kind == "Sent") {
     shuffleLevelOne(vsmd, vs::kLevel, vs::kUsed, vs::kKey, platform().random());
-    data::saveTable(appDir(), data::FileId::vsmd, vsmd);
+    data::saveLater(appDir(), data::FileId::vsmd, vsmd);
   } else if (kind == "Reas") {
     shuffleLevelOne(vrmd, vr::kLevel, vr::kUsed, vr::kKey, platform().random());
-    data::saveTable(appDir(), data::FileId::vrmd, vrmd);
+    data::saveLater(appDir(), data::FileId::vrmd, vrmd);
   }
 }
 
