@@ -144,26 +144,37 @@ void recoverStore(const std::filesystem::path& appDir) {
 
 StoreTables decript_codetext(const std::filesystem::path& appDir) {
   recoverStore(appDir);
-  // All eleven are read and checked before any working file is written. A file already in
-  // canonical form (as the program writes it) is copied as read, without formatting it again.
+  // All eleven are read and checked before any working file is replaced. Each is written
+  // beside its working file as soon as it is checked, so only one file's bytes are held at a
+  // time besides the records. A file already in canonical form (as the program writes it) is
+  // copied as read, without formatting it again.
   StoreTables store = emptyStore();
-  std::array<std::string, kCopyOrder.size()> bytes;
-  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
-    const FileId id = kCopyOrder[i];
-    const std::filesystem::path file = storePath(appDir, id);
-    Table& t = store.of(id);
-    bytes[i] = readFile(file);
-    bool canonical = false;
-    t.records() = parseRecords(t.layout(), bytes[i], file.filename().string(), canonical);
-    if (!canonical) {
-      bytes[i] = formatRecords(t.layout(), t.records(), workingName(id));
+  std::size_t written = 0;
+  try {
+    for (; written < kCopyOrder.size(); ++written) {
+      const FileId id = kCopyOrder[written];
+      const std::filesystem::path file = storePath(appDir, id);
+      Table& t = store.of(id);
+      std::string bytes = readFile(file);
+      bool canonical = false;
+      t.records() = parseRecords(t.layout(), bytes, file.filename().string(), canonical);
+      if (!canonical) {
+        bytes = formatRecords(t.layout(), t.records(), workingName(id));
+      }
+      // The working files are copies of the store, made afresh at every start before anything
+      // reads them; a power cut cannot lose anything of them that the store does not hold, so
+      // they are not flushed (which would cost the start-up a disk flush per file).
+      const std::string_view piece = bytes;
+      writeTempFile(workingPath(appDir, id), std::span(&piece, 1), Flush::Later);
     }
+  } catch (...) {
+    for (std::size_t i = 0; i < written; ++i) {
+      dropTempFile(workingPath(appDir, kCopyOrder[i]));
+    }
+    throw;
   }
-  // The working files are copies of the store, made afresh at every start before anything
-  // reads them; a power cut cannot lose anything of them that the store does not hold, so they
-  // are not flushed (which would cost the start-up a disk flush per file).
-  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
-    writeFileAtomic(workingPath(appDir, kCopyOrder[i]), bytes[i], Flush::Later);
+  for (const FileId id : kCopyOrder) {
+    replaceWithTemp(workingPath(appDir, id), Flush::Later);
   }
   return store;
 }

@@ -214,12 +214,29 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
   writeFileAtomic(file, std::span<const std::string_view>(&bytes, 1), flush);
 }
 
-void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
-                     Flush flush) {
-  dropPending(file);
+namespace {
+
+std::filesystem::path tempPathOf(const std::filesystem::path& file) {
   std::filesystem::path temp = file;
   temp += ".tmp";
-  const std::filesystem::path dir = file.parent_path();
+  return temp;
+}
+
+} // namespace
+
+void dropTempFile(const std::filesystem::path& file) noexcept {
+  ::unlink(tempPathOf(file).c_str());
+}
+
+void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                     Flush flush) {
+  writeTempFile(file, pieces, flush);
+  replaceWithTemp(file, flush);
+}
+
+void writeTempFile(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                   Flush flush) {
+  const std::filesystem::path temp = tempPathOf(file);
 
   auto abandon = [&](const std::string& what, int err) {
     ::unlink(temp.c_str());
@@ -289,13 +306,21 @@ void writeFileAtomic(const std::filesystem::path& file, std::span<const std::str
   if (int err = fd.close(); err != 0) {
     abandon("cannot write", err);
   }
+}
+
+void replaceWithTemp(const std::filesystem::path& file, Flush flush) {
+  // A direct write of a file replaces whatever was pending for it.
+  dropPending(file);
+  const std::filesystem::path temp = tempPathOf(file);
   if (::rename(temp.c_str(), file.c_str()) != 0) {
-    abandon("cannot replace", errno);
+    const int err = errno;
+    ::unlink(temp.c_str());
+    failWith("cannot replace", file, err);
   }
   if (flush == Flush::Later) {
     return;
   }
-  if (int err = syncDirectory(dir); err != 0) {
+  if (int err = syncDirectory(file.parent_path()); err != 0) {
     failWith("saved but cannot flush the folder of", file, err);
   }
 }

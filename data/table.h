@@ -83,6 +83,14 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes,
 /// joining them in memory first.
 void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
                      Flush flush = Flush::ToDisk);
+/// The two halves of writeFileAtomic, for writing several files that must all be ready before
+/// any of them replaces its old version: writeTempFile writes the bytes beside `file` (counted
+/// and failing as a whole-file write does) and removes what it wrote on failure;
+/// replaceWithTemp puts them in its place; dropTempFile removes a temporary file not used.
+void writeTempFile(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                   Flush flush = Flush::ToDisk);
+void replaceWithTemp(const std::filesystem::path& file, Flush flush = Flush::ToDisk);
+void dropTempFile(const std::filesystem::path& file) noexcept;
 /// Reads a whole file. Throws DataError naming the file when it is missing or unreadable.
 std::string readFile(const std::filesystem::path& file);
 

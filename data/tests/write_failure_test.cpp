@@ -92,6 +92,33 @@ TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
   EXPECT_EQ(readFile(file), "4");
 }
 
+// The start-up copy with each of its writes failing in turn, both as a folder that refuses
+// new files and as a disk that fills up: no working file is replaced by a partial copy and no
+// temporary file is left behind.
+TEST(WriteFailure, TheStartUpCopyWithAnyOfItsWritesFailingLeavesTheWorkingFilesAsTheyWere) {
+  WriteHookOff hookOff;
+  FoldersInMemory inMemory;
+  TempDir dir;
+  testing::writeStore(dir.path(), testing::sampleStore());
+  for (FileId id : kCopyOrder) {
+    writeFileAtomic(workingPath(dir.path(), id), "left from before\r\n");
+  }
+  const Snapshot before = snapshot(dir.path());
+  for (const int err : {EACCES, ENOSPC}) {
+    for (int n = 1; n <= static_cast<int>(kCopyOrder.size()); ++n) {
+      SCOPED_TRACE("write " + std::to_string(n) + " fails with " + std::strerror(err));
+      setWriteFailure(n, err);
+      EXPECT_THROW(decript_codetext(dir.path()), DataError);
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
+  }
+  setWriteFailure(0, 0);
+  decript_codetext(dir.path());
+  for (FileId id : kCopyOrder) {
+    EXPECT_EQ(readFile(workingPath(dir.path(), id)), readFile(storePath(dir.path(), id)));
+  }
+}
+
 // Each write of the commit failing in turn: up to the marker the store is the old one and the
 // working files are kept for another try; after it the store holds the test and the failure
 // says the results were saved.

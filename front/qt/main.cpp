@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -32,17 +33,28 @@ bool hasDisplay() {
   return false;
 }
 
-QIcon programIcon() {
-  QIcon icon;
-  for (const int side : {32, 64, 128, 256}) {
-    QPixmap pixmap(side, side);
+/// The program's icon, the welcome picture drawn at the size the platform asks for when it
+/// asks: drawing every size up front would hold up the first window.
+class ProgramIconEngine final : public QIconEngine {
+public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    front::drawPicture(*painter, QRectF(rect), "welcome", mode != QIcon::Disabled, false);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    front::drawPicture(painter, QRectF(0, 0, side, side), "welcome", true, false);
-    painter.end();
-    icon.addPixmap(pixmap);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
   }
-  return icon;
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(32, 32), QSize(64, 64), QSize(128, 128), QSize(256, 256)};
+  }
+  QIconEngine* clone() const override { return new ProgramIconEngine; }
+};
+
+QIcon programIcon() {
+  return QIcon(new ProgramIconEngine);
 }
 
 fs::path userDataFolder() {
