@@ -1,6 +1,7 @@
 #include "app/frm_Welcome.h"
 
 #include "data/check.h"
+#include "data/store.h"
 
 namespace app {
 
@@ -21,9 +22,20 @@ frm_Welcome::frm_Welcome(ui::Application& app) : Screen(app, "frm_Welcome") {
 }
 
 void frm_Welcome::Form_Load() {
+  // The copied tables are needed only to check the bank and read the test status; they go
+  // before the window is built (the sections load what they need from the working files).
+  bool taken = false;
   try {
     data::recoverStore(appDir());
-    tables_ = data::decript_codetext(appDir());
+    const data::StoreTables tables = data::decript_codetext(appDir());
+    for (const auto& problem : data::checkStore(tables)) {
+      if (problem.severity == data::Problem::Severity::Error) {
+        session().bankProblem = problem.place + ": " + problem.message;
+        break;
+      }
+    }
+    const data::Table& status = tables.of(data::FileId::tsgd);
+    taken = status.size() >= 1 && status[1].truth(2);
   } catch (const data::DataError& e) {
     platform().messageBox({std::string("The test files could not be prepared, so no test "
                                        "can start.\r\n\r\n") +
@@ -31,16 +43,9 @@ void frm_Welcome::Form_Load() {
                            ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
     app().endProgram();
   }
-  for (const auto& problem : data::checkStore(*tables_)) {
-    if (problem.severity == data::Problem::Severity::Error) {
-      session().bankProblem = problem.place + ": " + problem.message;
-      break;
-    }
-  }
   platform().setBusy(false);
 
-  const data::Table& status = tables_->of(data::FileId::tsgd);
-  if (status.size() >= 1 && status[1].truth(2)) {
+  if (taken) {
     app().unload(name());
     app().show("frm_summary");
     return;

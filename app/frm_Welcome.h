@@ -4,9 +4,6 @@
 #pragma once
 
 #include "app/session.h"
-#include "data/store.h"
-
-#include <optional>
 
 namespace app {
 
@@ -17,12 +14,6 @@ public:
   void Form_Load() override;
   void Form_Activate() override {}
   void Image1_Click();
-
-  /// The tables copied at start-up (kept, as the start-up reads the test status from them).
-  const std::optional<data::StoreTables>& tables() const { return tables_; }
-
-private:
-  std::optional<data::StoreTables> tables_;
 };
 
 } // namespace app
