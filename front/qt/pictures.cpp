@@ -46,6 +46,14 @@ QFont wordFont(qreal pixels) {
 // The largest bold font up to `pixels` high whose rendering of `word` fits `width`.
 QFont fittedFont(const QString& word, qreal pixels, qreal width) {
   QFont font = wordFont(pixels);
+  // Text width grows nearly in proportion to the size, so one measurement gives the size to
+  // try; each size tried loads the font at that size, which a start-up should not pay for
+  // again and again.
+  const qreal advance = QFontMetricsF(font).horizontalAdvance(word);
+  if (advance <= width) {
+    return font;
+  }
+  font.setPixelSize(std::max(6, static_cast<int>(std::floor(font.pixelSize() * width / advance))));
   while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(word) > width) {
     font.setPixelSize(font.pixelSize() - 1);
   }
