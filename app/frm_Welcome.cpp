@@ -26,7 +26,7 @@ void frm_Welcome::Form_Load() {
   // before the window is built (the sections load what they need from the working files).
   bool taken = false;
   try {
-    data::recoverStore(appDir());
+    // The copy finishes or drops a commit an earlier run left unfinished first.
     const data::StoreTables tables = data::decript_codetext(appDir());
     for (const auto& problem : data::checkStore(tables)) {
       if (problem.severity == data::Problem::Severity::Error) {

@@ -32,10 +32,11 @@ inline constexpr const char* kCommitMarker = "commit.pending";
 /// Called before anything reads the store (decript_codetext and Save_Data_Files call it first).
 void recoverStore(const std::filesystem::path& appDir);
 
-/// Copies the eleven store files to their working files in canonical form. Reads and checks
-/// all eleven first and writes nothing when any is missing or malformed (throws DataError).
-/// An empty store file gives a 0-byte working file. The copies replace the working files
-/// atomically but are not flushed to disk: every start makes them again from the store.
+/// Copies the eleven store files to their working files in canonical form. Each is read,
+/// checked and written beside its working file in turn; only when all eleven are written do
+/// they replace the working files, so a store file missing or malformed, or a write that fails,
+/// replaces none and leaves nothing behind (throws DataError). An empty store file gives a
+/// 0-byte working file. The copies are not flushed to disk: every start makes them again.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
 
 /// Thrown by Save_Data_Files when the store took the test but a working file could not be
