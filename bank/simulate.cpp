@@ -368,8 +368,11 @@ private:
 
 std::string levels(const std::array<int, 6>& count) {
   std::string s;
-  for (int l = 1; l <= 5; ++l)
-    s += (l > 1 ? "/" : "") + std::to_string(count[static_cast<std::size_t>(l)]);
+  for (int l = 1; l <= 5; ++l) {
+    if (l > 1)
+      s += '/';
+    s += std::to_string(count[static_cast<std::size_t>(l)]);
+  }
   return s;
 }
 

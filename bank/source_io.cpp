@@ -32,8 +32,10 @@ Finding errorFinding(const data::DataError& error, const std::string& file) {
 
 std::string formatFinding(const Finding& f) {
   std::string s = f.file;
-  if (f.line > 0)
-    s += ":" + std::to_string(f.line);
+  if (f.line > 0) {
+    s += ':';
+    s += std::to_string(f.line);
+  }
   s += f.severity == Severity::Error ? ": error: " : ": warning: ";
   return s + f.message;
 }

@@ -3,9 +3,9 @@
 // and the gnuplot script for its plot, run in REPORT_DIR), and the start-up against an empty Qt
 // window.
 //
-// make_report RESULTS_DIR REPORT_DIR: reads confirm.json, store.json, whole_test.json and
-// startup.json from RESULTS_DIR (any may be missing), writes README.md, answer_time.dat and
-// answer_time.gp into REPORT_DIR.
+// make_report RESULTS_DIR REPORT_DIR: reads confirm.json, store.json, whole_test.json,
+// series.json and startup.json from RESULTS_DIR (any may be missing), writes README.md,
+// answer_time.dat, series_time.dat and answer_time.gp into REPORT_DIR.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -193,10 +193,11 @@ int main(int argc, char** argv) {
   const fs::path results = argv[1];
   const fs::path report = argv[2];
   fs::create_directories(report);
-  Json cConfirm, cStore, cWhole, cStart;
+  Json cConfirm, cStore, cWhole, cSeries, cStart;
   const Results confirm = readResults(results / "confirm.json", cConfirm);
   const Results store = readResults(results / "store.json", cStore);
   const Results whole = readResults(results / "whole_test.json", cWhole);
+  const Results series = readResults(results / "series.json", cSeries);
   const Results startup = readResults(results / "startup.json", cStart);
 
   std::ostringstream md;
@@ -285,7 +286,49 @@ int main(int argc, char** argv) {
      << (whole.empty() ? "Not measured in this run.\n\n"
          : linear      ? "The time per answer grows no faster than linearly "
                          "(a growth exponent of at most 1 between sizes).\n\n"
-                       : "**The time per answer grows faster than linearly.**\n\n")
+                       : "**The time per answer grows faster than linearly.**\n\n");
+
+  md << "## Five tests of the series through korvat-bank simulate\n\n"
+     << "`korvat-bank simulate BANK --tests 5 --abilities average=0.6`: one candidate of "
+        "average ability sits the five tests of the series through the real screens, each "
+        "test started (the store copied and checked), answered and committed in turn. The "
+        "time per answer is the whole run over the answers it reports, so it carries each "
+        "test's start and commit as well. Target: it grows no faster than the bank.\n\n"
+     << "| bank | five tests s | answers | per answer ms | growth exponent from the size "
+        "before | peak MB |\n|---|---|---|---|---|---|\n";
+  std::ofstream seriesDat(report / "series_time.dat");
+  seriesDat << "# questions per bank, per answer ms over five tests of korvat-bank simulate\n";
+  bool seriesLinear = true;
+  std::optional<std::pair<long, double>> seriesBefore;
+  for (long size : sizesOf(series, "Series")) {
+    const Result& r = series.at({"Series", size});
+    md << "| " << sizeName(size) << " | ";
+    if (r.failed) {
+      md << "failed: " << r.error << " | | | | |\n";
+      seriesLinear = false;
+      continue;
+    }
+    const auto counter = [&](const char* name) {
+      return r.counters.count(name) ? r.counters.at(name) : 0.0;
+    };
+    const double answer = counter("answer_ms");
+    md << fixed(r.ms / 1e3, 2) << " | " << fixed(counter("answers"), 0) << " | " << fixed(answer, 1)
+       << " | ";
+    if (seriesBefore && seriesBefore->first > 0 && size > seriesBefore->first) {
+      const double exponent = std::log(answer / seriesBefore->second) /
+                              std::log(static_cast<double>(size) / seriesBefore->first);
+      seriesLinear = seriesLinear && exponent <= 1.0;
+      md << fixed(exponent, 2) << (exponent <= 1.0 ? "" : " (**faster than linear**)");
+    }
+    md << " | " << fixed(counter("peak_MB"), 0) << " |\n";
+    if (size > 0)
+      seriesDat << size << " " << answer << "\n";
+    seriesBefore = std::make_pair(size, answer);
+  }
+  md << "\n"
+     << (series.empty() ? "Not measured in this run.\n\n"
+         : seriesLinear ? "The time per answer grows no faster than linearly.\n\n"
+                        : "**The time per answer grows faster than linearly.**\n\n")
      << "![Time per answer against bank size](answer_time.png)\n\n";
 
   md << "## Start-up of korvat against an empty Qt window\n\n"
@@ -355,12 +398,12 @@ int main(int argc, char** argv) {
   std::ofstream(report / "answer_time.gp")
       << "set terminal pngcairo size 800,500\n"
       << "set output 'answer_time.png'\n"
-      << "set title 'Time per answer of a whole test through korvat-drive'\n"
+      << "set title 'Time per answer against bank size'\n"
       << "set xlabel 'questions per bank'\nset ylabel 'ms per answer'\n"
       << "set logscale xy\nset grid\nset key top left\n"
-      << "plot 'answer_time.dat' using 1:2 with linespoints title 'median', '' using 1:3 with "
-         "linespoints title "
-         "'mean'\n";
+      << "plot 'answer_time.dat' using 1:2 with linespoints title 'korvat-drive, median', '' "
+         "using 1:3 with linespoints title 'korvat-drive, mean', 'series_time.dat' using 1:2 "
+         "with linespoints title 'korvat-bank simulate, five tests'\n";
   std::cout << "wrote " << (report / "README.md").string() << "\n";
   return 0;
 }

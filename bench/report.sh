@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release preset, runs the benchmarks and writes bench/report/README.md: every
 # measurement beside its floor with the ratio and target, the time per answer as the banks
-# grow (plotted with gnuplot into bench/report/answer_time.png), and the start-up of korvat
-# against an empty Qt window.
+# grow, through korvat-drive and through five tests of korvat-bank simulate (plotted with
+# gnuplot into bench/report/answer_time.png), and the start-up of korvat against an empty Qt
+# window.
 #
 #   bench/report.sh
 #
@@ -30,7 +31,7 @@ if ! command -v gnuplot > /dev/null; then
 fi
 
 cmake --preset release -B "$build" > /dev/null
-targets=(confirm_bench store_bench whole_test_bench korvat-drive make_report)
+targets=(confirm_bench store_bench whole_test_bench korvat-drive series_bench korvat-bank make_report)
 if grep -q '^KORVAT_BUILD_QT:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(startup_bench)
 fi
@@ -53,6 +54,7 @@ run() {
 run confirm "$build/bench/confirm_bench"
 run store "$build/bench/store_bench"
 run whole_test "$build/bench/whole_test_bench"
+run series "$build/bench/series_bench"
 if [ -x "$build/bench/startup_bench" ]; then
   run startup "$build/bench/startup_bench"
 fi
