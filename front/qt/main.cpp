@@ -7,8 +7,8 @@
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
 
-#include <CLI/CLI.hpp>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QIconEngine>
 #include <QMessageBox>
@@ -72,35 +72,58 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("korvat");
   QCoreApplication::setApplicationVersion(KORVAT_VERSION);
 
-  CLI::App cli{"KORVAT Diagnostic: sit a full-length, computer-adaptive diagnostic test with a "
-               "timed Quantitative and a timed Verbal section, then review every answer."};
-  std::string dataDir;
-  std::string server;
-  cli.add_option("--data-dir", dataDir,
-                 "application folder: the store files, the working copies and your results")
-      ->type_name("DIR");
-  cli.add_option("--server", server,
-                 "results server, scheme and host (overrides results_server in korvat.conf)")
-      ->type_name("URL")
-      ->check([](const std::string& url) -> std::string {
-        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
-          return {};
-        return "the results server must start with http:// or https://";
-      });
-  cli.set_version_flag("--version", std::string("korvat ") + KORVAT_VERSION);
-  cli.footer(
-      "The application folder holds the question bank (the store files such as dqtemp1.dll),\n"
-      "the working copies of a test in progress and your results. It is, in this order:\n"
-      "  1. the folder given with --data-dir;\n"
-      "  2. the folder of the korvat program itself, when it holds the store files;\n"
-      "  3. your own data folder, " +
-      userDataFolder().string() +
-      ",\n"
-      "     which the first start creates and fills from the sample bank that comes with\n"
-      "     korvat (the 'bank' folder beside the program, or share/korvat/bank when installed).\n"
-      "Settings: korvat.conf in the application folder, a line such as\n"
-      "  results_server = https://results.example.org");
-  CLI11_PARSE(cli, argc, argv);
+  // Qt's own parser: the program links Qt's core anyway, and parsing the command line is all
+  // it needs. Parsed before any window system is opened, so --help works without a display.
+  QCommandLineParser cli;
+  cli.setApplicationDescription(
+      "KORVAT Diagnostic: sit a full-length, computer-adaptive diagnostic test with a timed "
+      "Quantitative and a timed Verbal section, then review every answer.");
+  const QCommandLineOption dataDirOption(
+      "data-dir", "Application folder: the store files, the working copies and your results.",
+      "DIR");
+  const QCommandLineOption serverOption(
+      "server", "Results server, scheme and host (overrides results_server in korvat.conf).",
+      "URL");
+  cli.addOption(dataDirOption);
+  cli.addOption(serverOption);
+  const QCommandLineOption helpOption = cli.addHelpOption();
+  const QCommandLineOption versionOption = cli.addVersionOption();
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  auto usageError = [](const QString& text) {
+    std::cerr << "korvat: " << text.toStdString() << "\nRun with --help for more information.\n";
+    return 2;
+  };
+  if (!cli.parse(arguments))
+    return usageError(cli.errorText());
+  if (cli.isSet(helpOption) || cli.isSet("help-all")) {
+    std::cout << "Usage: korvat [options]\n"
+              << cli.helpText().section('\n', 1).toStdString()
+              << "\nThe application folder holds the question bank (the store files such as "
+                 "dqtemp1.dll),\nthe working copies of a test in progress and your results. It "
+                 "is, in this order:\n"
+                 "  1. the folder given with --data-dir;\n"
+                 "  2. the folder of the korvat program itself, when it holds the store files;\n"
+                 "  3. your own data folder, "
+              << userDataFolder().string()
+              << ",\n     which the first start creates and fills from the sample bank that "
+                 "comes with\n     korvat (the 'bank' folder beside the program, or "
+                 "share/korvat/bank when installed).\nSettings: korvat.conf in the application "
+                 "folder, a line such as\n  results_server = https://results.example.org\n";
+    return 0;
+  }
+  if (cli.isSet(versionOption)) {
+    std::cout << "korvat " << KORVAT_VERSION << "\n";
+    return 0;
+  }
+  if (!cli.positionalArguments().isEmpty())
+    return usageError("unexpected argument: " + cli.positionalArguments().constFirst());
+  const std::string dataDir = cli.value(dataDirOption).toLocal8Bit().toStdString();
+  std::string server = cli.value(serverOption).toStdString();
+  if (cli.isSet(serverOption) && server.rfind("http://", 0) != 0 &&
+      server.rfind("https://", 0) != 0)
+    return usageError("the results server must start with http:// or https://");
 
   if (!hasDisplay()) {
     std::cerr << "korvat: no display to open a window on. Run korvat on a desktop, under a "
