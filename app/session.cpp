@@ -3,10 +3,12 @@
 #include "data/store.h"
 #include "data/table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <fstream>
 #include <limits>
+#include <string>
+#include <system_error>
 
 namespace app {
 
@@ -39,8 +41,18 @@ std::int32_t roundHalfEven(double score) {
 
 Config loadConfig(const std::filesystem::path& appDir) {
   Config config;
-  std::ifstream in(appDir / "korvat.conf", std::ios::binary);
-  std::string line;
+  // Read whole, as every file of the program is; a folder without the file, or one that cannot
+  // be read, keeps the defaults.
+  std::string text;
+  std::error_code ec;
+  const std::filesystem::path file = appDir / "korvat.conf";
+  if (!std::filesystem::exists(file, ec))
+    return config;
+  try {
+    text = data::readFile(file);
+  } catch (const data::DataError&) {
+    return config;
+  }
   auto trim = [](std::string s) {
     const auto first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos)
@@ -48,8 +60,10 @@ Config loadConfig(const std::filesystem::path& appDir) {
     const auto last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
   };
-  while (std::getline(in, line)) {
-    line = trim(line);
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::string line = trim(text.substr(from, end - from));
+    from = end + 1;
     if (line.empty() || line[0] == '#')
       continue;
     const auto eq = line.find('=');

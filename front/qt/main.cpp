@@ -15,9 +15,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -62,7 +62,7 @@ fs::path userDataFolder() {
 }
 
 void fail(const QString& text) {
-  std::cerr << "korvat: " << text.toStdString() << "\n";
+  std::fprintf(stderr, "korvat: %s\n", text.toLocal8Bit().constData());
   QMessageBox::critical(nullptr, QString::fromUtf8(ui::kDefaultTitle), text);
 }
 
@@ -92,29 +92,31 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
   auto usageError = [](const QString& text) {
-    std::cerr << "korvat: " << text.toStdString() << "\nRun with --help for more information.\n";
+    std::fprintf(stderr, "korvat: %s\nRun with --help for more information.\n",
+                 text.toLocal8Bit().constData());
     return 2;
   };
   if (!cli.parse(arguments))
     return usageError(cli.errorText());
   if (cli.isSet(helpOption) || cli.isSet("help-all")) {
-    std::cout << "Usage: korvat [options]\n"
-              << cli.helpText().section('\n', 1).toStdString()
-              << "\nThe application folder holds the question bank (the store files such as "
-                 "dqtemp1.dll),\nthe working copies of a test in progress and your results. It "
-                 "is, in this order:\n"
-                 "  1. the folder given with --data-dir;\n"
-                 "  2. the folder of the korvat program itself, when it holds the store files;\n"
-                 "  3. your own data folder, "
-              << userDataFolder().string()
-              << ",\n     which the first start creates and fills from the sample bank that "
-                 "comes with\n     korvat (the 'bank' folder beside the program, or "
-                 "share/korvat/bank when installed).\nSettings: korvat.conf in the application "
-                 "folder, a line such as\n  results_server = https://results.example.org\n";
+    const std::string help =
+        "Usage: korvat [options]\n" + cli.helpText().section('\n', 1).toStdString() +
+        "\nThe application folder holds the question bank (the store files such as "
+        "dqtemp1.dll),\nthe working copies of a test in progress and your results. It "
+        "is, in this order:\n"
+        "  1. the folder given with --data-dir;\n"
+        "  2. the folder of the korvat program itself, when it holds the store files;\n"
+        "  3. your own data folder, " +
+        userDataFolder().string() +
+        ",\n     which the first start creates and fills from the sample bank that "
+        "comes with\n     korvat (the 'bank' folder beside the program, or "
+        "share/korvat/bank when installed).\nSettings: korvat.conf in the application "
+        "folder, a line such as\n  results_server = https://results.example.org\n";
+    std::fputs(help.c_str(), stdout);
     return 0;
   }
   if (cli.isSet(versionOption)) {
-    std::cout << "korvat " << KORVAT_VERSION << "\n";
+    std::fputs("korvat " KORVAT_VERSION "\n", stdout);
     return 0;
   }
   if (!cli.positionalArguments().isEmpty())
@@ -126,9 +128,10 @@ int main(int argc, char** argv) {
     return usageError("the results server must start with http:// or https://");
 
   if (!hasDisplay()) {
-    std::cerr << "korvat: no display to open a window on. Run korvat on a desktop, under a "
-                 "virtual display (xvfb-run korvat), or without any display with "
-                 "QT_QPA_PLATFORM=offscreen.\n";
+    std::fputs("korvat: no display to open a window on. Run korvat on a desktop, under a "
+               "virtual display (xvfb-run korvat), or without any display with "
+               "QT_QPA_PLATFORM=offscreen.\n",
+               stderr);
     return 1;
   }
 

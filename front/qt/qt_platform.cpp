@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iostream>
+#include <cstdio>
 #include <thread>
 
 namespace front {
@@ -140,11 +140,11 @@ void QtPlatform::waitForEvents(double seconds) {
 void QtPlatform::openAddress(const std::string& address) {
   const QByteArray encoded = webAddress(address);
   if (encoded.isEmpty()) {
-    std::cerr << "korvat: not a web address, not opened: " << address << "\n";
+    std::fprintf(stderr, "korvat: not a web address, not opened: %s\n", address.c_str());
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode))) {
-    std::cerr << "korvat: no web browser could open " << encoded.constData() << "\n";
+    std::fprintf(stderr, "korvat: no web browser could open %s\n", encoded.constData());
   }
 }
 
