@@ -23,9 +23,25 @@ TEST(Marks, HalvesRoundToTheEvenNeighbour) {
 TEST(Config, ResultsServerComesFromTheSettingsFile) {
   support::TempDir dir;
   EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, app::Config{}.resultsServer);
-  std::ofstream(dir.path() / "korvat.conf")
-      << "# where the comparison pages live\n  results_server = https://example.org/ \n";
-  EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, "https://example.org");
+  const std::pair<const char*, const char*> cases[] = {
+      {"# where the comparison pages live\n  results_server = https://example.org/ \n",
+       "https://example.org"},
+      // Written on Windows, and without a line ending at the end.
+      {"# comment\r\nresults_server=https://example.net\r\nother = 1", "https://example.net"},
+      {"results_server = https://last.example.org", "https://last.example.org"},
+      // An empty value or a line without '=' keeps the default.
+      {"results_server =\nresults_server https://no.example.org\n", ""},
+  };
+  for (const auto& [text, server] : cases) {
+    SCOPED_TRACE(text);
+    std::ofstream(dir.path() / "korvat.conf", std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(app::loadConfig(dir.path()).resultsServer,
+              *server ? std::string(server) : app::Config{}.resultsServer);
+  }
+  // A folder in the file's place cannot be read: the defaults, no failure.
+  std::filesystem::remove(dir.path() / "korvat.conf");
+  std::filesystem::create_directory(dir.path() / "korvat.conf");
+  EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, app::Config{}.resultsServer);
 }
 
 TEST(Login, WritesExactlyOneRecord) {
