@@ -98,6 +98,7 @@ public:
   explicit Sitting(fs::path dir) : dir_(std::move(dir)) {}
 
   void start() {
+    banks_.clear();
     driver_ = std::make_unique<drive::Driver>(dir_, out_);
     run("start");
   }
@@ -130,9 +131,19 @@ public:
   std::vector<std::string> takeMessages() { return std::exchange(messages_, {}); }
 
   data::Table working(FileId id) const { return data::loadTable(dir_, id); }
+  /// A bank as this run of the program copied it. Keys, levels and texts stay as they are
+  /// while it runs (only used flags and shuffle keys change), so it is read once per run
+  /// rather than once per answer, which at a large bank would cost more than the answer.
+  const data::Table& bank(FileId id) {
+    auto it = banks_.find(id);
+    if (it == banks_.end())
+      it = banks_.emplace(id, data::loadTable(dir_, id)).first;
+    return it->second;
+  }
 
 private:
   fs::path dir_;
+  std::map<FileId, data::Table> banks_;
   std::ostringstream out_;
   std::unique_ptr<drive::Driver> driver_;
   std::vector<std::string> messages_;
@@ -149,25 +160,21 @@ int field(const Json& dump, const char* name) {
   return std::atoi(dump["fields"].value(name, "0").c_str());
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 /// The bank record of the question on screen: its right option and level, 0 when unknown.
 struct OnScreen {
   int correct = 0;
   int level = 0;
 };
 
-OnScreen quantQuestion(const Sitting& s, const Json& d) {
+OnScreen quantQuestion(Sitting& s, const Json& d) {
   const std::string type = d["fields"].value("q_type", "");
   if (type == "P") {
-    data::Table bank = s.working(FileId::qpsd);
+    const data::Table& bank = s.bank(FileId::qpsd);
     const int cur = field(d, "ps_cur");
     if (cur >= 1 && cur < bank.next())
       return {bank[cur].i16(9), bank[cur].i16(8)};
   } else if (type == "D") {
-    data::Table bank = s.working(FileId::qdsmd);
+    const data::Table& bank = s.bank(FileId::qdsmd);
     const int cur = field(d, "ds_cur");
     if (cur >= 1 && cur < bank.next())
       return {bank[cur].i16(5), bank[cur].i16(4)};
@@ -175,22 +182,16 @@ OnScreen quantQuestion(const Sitting& s, const Json& d) {
   return {};
 }
 
-/// Finds a Verbal question by what the screen shows: the question text (which a Critical
-/// Reasoning question extends by its statements) and the five answer texts.
-OnScreen verbalQuestion(const Sitting& s, const Json& d) {
+/// The Verbal question on screen: Sentence Correction and Critical Reasoning by where the
+/// screen holds it in its bank, Reading Comprehension by its question code and its passage.
+OnScreen verbalQuestion(Sitting& s, const Json& d) {
   const std::string type = d["fields"].value("q_type", "");
-  const std::string question = shown(d, "RTFQ_DESC");
-  std::vector<std::string> options;
-  for (int i = 1; i <= 5; ++i)
-    options.push_back(shown(d, "txtoption" + std::to_string(i)));
-  auto utf8 = [](const data::Record& r, int f) { return ui::cp1252ToUtf8(r.text(f)); };
-
   if (type == "C") {
-    const std::string id = d["fields"].value("q_id", "");
-    data::Table vcmd = s.working(FileId::vcmd);
-    data::Table cdd = s.working(FileId::cdd);
-    for (const data::Record& q : vcmd.records()) {
-      if (ui::cp1252ToUtf8(q.text(1)) != id)
+    // The code is the first field of each question; the level is its passage's.
+    const std::string id = ui::utf8ToCp1252(d["fields"].value("q_id", ""));
+    const data::Table& cdd = s.bank(FileId::cdd);
+    for (const data::Record& q : s.bank(FileId::vcmd).records()) {
+      if (q.text(1) != id)
         continue;
       int level = 0;
       for (const data::Record& p : cdd.records()) {
@@ -202,20 +203,10 @@ OnScreen verbalQuestion(const Sitting& s, const Json& d) {
     return {};
   }
   const bool sentence = type == "S";
-  data::Table bank = s.working(sentence ? FileId::vsmd : FileId::vrmd);
-  const std::vector<int> optionFields =
-      sentence ? std::vector<int>{3, 5, 6, 7, 8} : std::vector<int>{3, 4, 5, 6, 7};
-  for (const data::Record& r : bank.records()) {
-    if (r.truth(11))
-      continue;
-    const bool textMatches = sentence ? utf8(r, 2) == question : startsWith(question, utf8(r, 2));
-    bool optionsMatch = textMatches;
-    for (int i = 0; i < 5 && optionsMatch; ++i)
-      optionsMatch = utf8(r, optionFields[static_cast<std::size_t>(i)]) ==
-                     options[static_cast<std::size_t>(i)];
-    if (optionsMatch)
-      return {r.i16(sentence ? 10 : 9), r.i16(sentence ? 9 : 8)};
-  }
+  const data::Table& bank = s.bank(sentence ? FileId::vsmd : FileId::vrmd);
+  const int cur = field(d, sentence ? "vs_cur" : "vr_cur");
+  if (cur >= 1 && cur < bank.next())
+    return {bank[cur].i16(sentence ? 10 : 9), bank[cur].i16(sentence ? 9 : 8)};
   return {};
 }
 

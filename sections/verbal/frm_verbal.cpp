@@ -182,6 +182,9 @@ std::vector<std::pair<std::string, std::string>> frm_verbal::fields() const {
           {"plan_pos", std::to_string(plan_pos)},
           {"comp_count", std::to_string(comp_count)},
           {"comp_left", std::to_string(comp_left)},
+          // Where the question on view is in its bank, for tools that read its key.
+          {"vs_cur", std::to_string(vs_cur)},
+          {"vr_cur", std::to_string(vr_cur)},
           {"clock_stopped", clock_stopped ? "True" : "False"}};
 }
 
