@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace data {
 
@@ -137,7 +138,9 @@ private:
 
   void checkBank(const BankFields& bank) {
     const Table& table = store_.of(bank.id);
-    std::map<std::string, int, std::less<>> seen;
+    // Every id once, whatever the size of the bank: a hash set, not a tree.
+    std::unordered_map<std::string_view, int> seen;
+    seen.reserve(static_cast<std::size_t>(table.size()));
     std::array<int, 6> levelCount{};
     std::array<int, 6> answerCount{};
     for (int r = 1; r < table.next(); ++r) {
