@@ -12,11 +12,13 @@
 #include <iomanip>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <tuple>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace bank {
@@ -92,6 +94,16 @@ struct Run {
   std::string failure;
 };
 
+/// The level of each reading passage by its number; where numbers repeat, the last in the
+/// file, as a search through the file that keeps its last match finds it.
+std::unordered_map<std::int32_t, int> passageLevels(const data::Table& cdd) {
+  std::unordered_map<std::int32_t, int> levels;
+  levels.reserve(static_cast<std::size_t>(cdd.size()));
+  for (const data::Record& p : cdd.records())
+    levels[p.i32(kPassageNumberField)] = p.i16(kPassageLevelField);
+  return levels;
+}
+
 /// The program on an application folder, driven one command at a time.
 class Sitting {
 public:
@@ -99,6 +111,7 @@ public:
 
   void start() {
     banks_.clear();
+    passageLevels_.reset();
     driver_ = std::make_unique<drive::Driver>(dir_, out_);
     run("start");
   }
@@ -140,10 +153,18 @@ public:
       it = banks_.emplace(id, data::loadTable(dir_, id)).first;
     return it->second;
   }
+  /// The level of a passage by its number, 0 when there is none.
+  int passageLevel(std::int32_t passage) {
+    if (!passageLevels_)
+      passageLevels_ = passageLevels(bank(FileId::cdd));
+    const auto it = passageLevels_->find(passage);
+    return it == passageLevels_->end() ? 0 : it->second;
+  }
 
 private:
   fs::path dir_;
   std::map<FileId, data::Table> banks_;
+  std::optional<std::unordered_map<std::int32_t, int>> passageLevels_;
   std::ostringstream out_;
   std::unique_ptr<drive::Driver> driver_;
   std::vector<std::string> messages_;
@@ -189,16 +210,9 @@ OnScreen verbalQuestion(Sitting& s, const Json& d) {
   if (type == "C") {
     // The code is the first field of each question; the level is its passage's.
     const std::string id = ui::utf8ToCp1252(d["fields"].value("q_id", ""));
-    const data::Table& cdd = s.bank(FileId::cdd);
     for (const data::Record& q : s.bank(FileId::vcmd).records()) {
-      if (q.text(1) != id)
-        continue;
-      int level = 0;
-      for (const data::Record& p : cdd.records()) {
-        if (p.i32(kPassageNumberField) == q.i32(kQuestionPassageField))
-          level = p.i16(kPassageLevelField);
-      }
-      return {q.i16(9), level};
+      if (q.text(1) == id)
+        return {q.i16(9), s.passageLevel(q.i32(kQuestionPassageField))};
     }
     return {};
   }
@@ -423,6 +437,8 @@ void printUsage(const std::vector<Run>& runs, const data::StoreTables& store, st
     for (const std::string& id : seen)
       ++uses[id];
   }
+  // One pass over the passages, not one per Reading Comprehension question.
+  const auto levelOfPassage = passageLevels(store.of(FileId::cdd));
   out << "\nquestion use (number of candidates who were asked each question, 0.." << runs.size()
       << ")\n";
   for (auto [id, idField, name] : {std::tuple{FileId::qpsd, 1, "Problem Solving"},
@@ -433,16 +449,14 @@ void printUsage(const std::vector<Run>& runs, const data::StoreTables& store, st
     std::vector<int> histogram(runs.size() + 1, 0);
     std::array<int, 6> neverByLevel{};
     const data::Table& bank = store.of(id);
-    const data::Table& cdd = store.of(FileId::cdd);
     for (const data::Record& r : bank.records()) {
-      const int n = uses[ui::cp1252ToUtf8(r.text(idField))];
+      const auto use = uses.find(ui::cp1252ToUtf8(r.text(idField)));
+      const int n = use == uses.end() ? 0 : use->second;
       ++histogram[static_cast<std::size_t>(std::min<std::size_t>(n, runs.size()))];
       int level = 0;
       if (id == FileId::vcmd) {
-        for (const data::Record& p : cdd.records())
-          level = p.i32(kPassageNumberField) == r.i32(kQuestionPassageField)
-                      ? p.i16(kPassageLevelField)
-                      : level;
+        const auto passage = levelOfPassage.find(r.i32(kQuestionPassageField));
+        level = passage == levelOfPassage.end() ? 0 : passage->second;
       } else {
         level = r.i16(id == FileId::qpsd || id == FileId::vrmd ? 8 : id == FileId::qdsmd ? 4 : 9);
       }
