@@ -393,7 +393,14 @@ int main(int argc, char** argv) {
         "one pass over the questions instead of one pass per passage.\n"
      << "- A table is written as its records' kept lines, gathered by the system (writev) "
         "rather than joined into one copy first; a whole file is read straight into its "
-        "buffer.\n";
+        "buffer.\n"
+     << "- The start-up copy holds one store file's bytes at a time: each is checked and "
+        "written beside its working file, and all eleven replace the working files together.\n"
+     << "- Before the first window: the program's icon is drawn when the platform asks for it, "
+        "the start-up tables go once the bank is checked, the command line is parsed by Qt's "
+        "own parser and no iostream is set up.\n"
+     << "- The bank check finds duplicate ids in a hash set; korvat-bank simulate reads each "
+        "bank once per run of the program and looks passages up by number.\n";
   std::ofstream(report / "README.md") << md.str();
   std::ofstream(report / "answer_time.gp")
       << "set terminal pngcairo size 800,500\n"
