@@ -53,10 +53,21 @@ QFont fittedFont(const QString& word, qreal pixels, qreal width) {
   if (advance <= width) {
     return font;
   }
-  font.setPixelSize(std::max(6, static_cast<int>(std::floor(font.pixelSize() * width / advance))));
-  while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(word) > width) {
-    font.setPixelSize(font.pixelSize() - 1);
+  const int largest = font.pixelSize();
+  auto fits = [&](int size) {
+    QFont f = font;
+    f.setPixelSize(size);
+    return QFontMetricsF(f).horizontalAdvance(word) <= width;
+  };
+  int size = std::max(6, static_cast<int>(std::floor(largest * width / advance)));
+  while (size > 6 && !fits(size)) {
+    --size;
   }
+  // Hinting can make a smaller size relatively wider: still the largest size that fits.
+  while (size + 1 < largest && fits(size + 1)) {
+    ++size;
+  }
+  font.setPixelSize(size);
   return font;
 }
 
