@@ -138,6 +138,10 @@ std::vector<long> sizesOf(const Results& r, const std::string& name) {
   return sizes;
 }
 
+double counter(const Result& r, const char* name) {
+  return r.counters.count(name) ? r.counters.at(name) : 0.0;
+}
+
 /// Adds a table row per size of `name` beside `floorName`; returns whether all met `target`.
 bool ratioRows(std::ostream& md, const Results& r, const std::string& label,
                const std::string& name, const std::string& floorName, double target,
@@ -158,18 +162,40 @@ bool ratioRows(std::ostream& md, const Results& r, const std::string& label,
     md << fixed(real->second.ms, 1) << " | " << fixed(floor->second.ms, 1) << " | **"
        << fixed(ratio, 2) << "** | " << (met ? "yes" : "**no**") << " |";
     if (withWrites) {
-      const auto& c = real->second.counters;
-      md << " " << fixed(c.count("writes") ? c.at("writes") : 0, 2) << " / "
-         << fixed(c.count("files") ? c.at("files") : 0, 2) << " / "
-         << fixed(c.count("MB") ? c.at("MB") : 0, 1) << " |";
+      md << " " << fixed(counter(real->second, "writes"), 2) << " / "
+         << fixed(counter(real->second, "files"), 2) << " / "
+         << fixed(counter(real->second, "MB"), 1) << " |";
     } else {
-      const auto& c = real->second.counters;
-      md << " " << fixed(c.count("MB") ? c.at("MB") : 0, 1) << " |";
+      md << " " << fixed(counter(real->second, "MB"), 1) << " |";
     }
     md << "\n";
   }
   return allMet;
 }
+
+/// How a time per answer grows from one bank size to the next: the exponent of size it grows
+/// with (1 is linear), and whether it stayed at or under 1 all along.
+class Growth {
+public:
+  /// The table cell for `value` at `size`: the exponent from the size before, if any.
+  std::string cell(long size, double value) {
+    std::string text;
+    if (before_ && before_->first > 0 && size > before_->first) {
+      const double exponent =
+          std::log(value / before_->second) / std::log(static_cast<double>(size) / before_->first);
+      linear_ = linear_ && exponent <= 1.0;
+      text = fixed(exponent, 2) + (exponent <= 1.0 ? "" : " (**faster than linear**)");
+    }
+    before_ = std::make_pair(size, value);
+    return text;
+  }
+  void failed() { linear_ = false; }
+  bool linear() const { return linear_; }
+
+private:
+  std::optional<std::pair<long, double>> before_;
+  bool linear_ = true;
+};
 
 std::string contextLine(const Json& c) {
   if (c.empty())
@@ -258,35 +284,27 @@ int main(int argc, char** argv) {
         "exponent from the size before | korvat-drive peak MB |\n|---|---|---|---|---|---|\n";
   std::ofstream dat(report / "answer_time.dat");
   dat << "# questions per bank, per answer ms (median), per answer ms (mean)\n";
-  bool linear = true;
-  std::optional<std::pair<long, double>> before;
+  Growth growth;
   for (long size : sizesOf(whole, "WholeTest")) {
     const Result& r = whole.at({"WholeTest", size});
     md << "| " << sizeName(size) << " | ";
     if (r.failed) {
       md << "failed: " << r.error << " | | | | |\n";
-      linear = false;
+      growth.failed();
       continue;
     }
-    const double answer = r.counters.count("answer_ms") ? r.counters.at("answer_ms") : 0;
-    const double mean = r.counters.count("answer_mean_ms") ? r.counters.at("answer_mean_ms") : 0;
-    md << fixed(r.ms / 1e3, 2) << " | " << fixed(answer, 1) << " | " << fixed(mean, 1) << " | ";
-    if (before && before->first > 0 && size > before->first) {
-      const double exponent =
-          std::log(answer / before->second) / std::log(static_cast<double>(size) / before->first);
-      linear = linear && exponent <= 1.0;
-      md << fixed(exponent, 2) << (exponent <= 1.0 ? "" : " (**faster than linear**)");
-    }
-    md << " | " << fixed(r.counters.count("peak_MB") ? r.counters.at("peak_MB") : 0, 0) << " |\n";
+    const double answer = counter(r, "answer_ms");
+    const double mean = counter(r, "answer_mean_ms");
+    md << fixed(r.ms / 1e3, 2) << " | " << fixed(answer, 1) << " | " << fixed(mean, 1) << " | "
+       << growth.cell(size, answer) << " | " << fixed(counter(r, "peak_MB"), 0) << " |\n";
     if (size > 0)
       dat << size << " " << answer << " " << mean << "\n";
-    before = std::make_pair(size, answer);
   }
   md << "\n"
-     << (whole.empty() ? "Not measured in this run.\n\n"
-         : linear      ? "The time per answer grows no faster than linearly "
-                         "(a growth exponent of at most 1 between sizes).\n\n"
-                       : "**The time per answer grows faster than linearly.**\n\n");
+     << (whole.empty()     ? "Not measured in this run.\n\n"
+         : growth.linear() ? "The time per answer grows no faster than linearly "
+                             "(a growth exponent of at most 1 between sizes).\n\n"
+                           : "**The time per answer grows faster than linearly.**\n\n");
 
   md << "## Five tests of the series through korvat-bank simulate\n\n"
      << "`korvat-bank simulate BANK --tests 5 --abilities average=0.6`: one candidate of "
@@ -298,37 +316,26 @@ int main(int argc, char** argv) {
         "before | peak MB |\n|---|---|---|---|---|---|\n";
   std::ofstream seriesDat(report / "series_time.dat");
   seriesDat << "# questions per bank, per answer ms over five tests of korvat-bank simulate\n";
-  bool seriesLinear = true;
-  std::optional<std::pair<long, double>> seriesBefore;
+  Growth seriesGrowth;
   for (long size : sizesOf(series, "Series")) {
     const Result& r = series.at({"Series", size});
     md << "| " << sizeName(size) << " | ";
     if (r.failed) {
       md << "failed: " << r.error << " | | | | |\n";
-      seriesLinear = false;
+      seriesGrowth.failed();
       continue;
     }
-    const auto counter = [&](const char* name) {
-      return r.counters.count(name) ? r.counters.at(name) : 0.0;
-    };
-    const double answer = counter("answer_ms");
-    md << fixed(r.ms / 1e3, 2) << " | " << fixed(counter("answers"), 0) << " | " << fixed(answer, 1)
-       << " | ";
-    if (seriesBefore && seriesBefore->first > 0 && size > seriesBefore->first) {
-      const double exponent = std::log(answer / seriesBefore->second) /
-                              std::log(static_cast<double>(size) / seriesBefore->first);
-      seriesLinear = seriesLinear && exponent <= 1.0;
-      md << fixed(exponent, 2) << (exponent <= 1.0 ? "" : " (**faster than linear**)");
-    }
-    md << " | " << fixed(counter("peak_MB"), 0) << " |\n";
+    const double answer = counter(r, "answer_ms");
+    md << fixed(r.ms / 1e3, 2) << " | " << fixed(counter(r, "answers"), 0) << " | "
+       << fixed(answer, 1) << " | " << seriesGrowth.cell(size, answer) << " | "
+       << fixed(counter(r, "peak_MB"), 0) << " |\n";
     if (size > 0)
       seriesDat << size << " " << answer << "\n";
-    seriesBefore = std::make_pair(size, answer);
   }
   md << "\n"
-     << (series.empty() ? "Not measured in this run.\n\n"
-         : seriesLinear ? "The time per answer grows no faster than linearly.\n\n"
-                        : "**The time per answer grows faster than linearly.**\n\n")
+     << (series.empty()          ? "Not measured in this run.\n\n"
+         : seriesGrowth.linear() ? "The time per answer grows no faster than linearly.\n\n"
+                                 : "**The time per answer grows faster than linearly.**\n\n")
      << "![Time per answer against bank size](answer_time.png)\n\n";
 
   md << "## Start-up of korvat against an empty Qt window\n\n"
@@ -341,9 +348,7 @@ int main(int argc, char** argv) {
   const auto k = startup.find({"StartupKorvat", -1});
   const auto e = startup.find({"StartupEmptyWindow", -1});
   const auto t = startup.find({"StartupTextWindow", -1});
-  auto peak = [](const Result& r) {
-    return r.counters.count("peak_MB") ? r.counters.at("peak_MB") : 0.0;
-  };
+  auto peak = [](const Result& r) { return counter(r, "peak_MB"); };
   if (k == startup.end() || e == startup.end()) {
     md << "Not measured in this run (the Qt program was not built).\n\n";
   } else if (k->second.failed || e->second.failed) {
