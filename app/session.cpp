@@ -8,7 +8,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <system_error>
 
 namespace app {
 
@@ -44,12 +43,8 @@ Config loadConfig(const std::filesystem::path& appDir) {
   // Read whole, as every file of the program is; a folder without the file, or one that cannot
   // be read, keeps the defaults.
   std::string text;
-  std::error_code ec;
-  const std::filesystem::path file = appDir / "korvat.conf";
-  if (!std::filesystem::exists(file, ec))
-    return config;
   try {
-    text = data::readFile(file);
+    text = data::readFile(appDir / "korvat.conf");
   } catch (const data::DataError&) {
     return config;
   }
