@@ -38,6 +38,21 @@ void markNext(ui::Control& button) {
   button.setBackColour(ui::kLightYellow);
 }
 
+bool answerChosen(const ui::Form& form) {
+  for (int i = 1; i <= 5; ++i) {
+    const ui::Control* oval = form.find("Option" + std::to_string(i));
+    if (oval && oval->value() != 0)
+      return true;
+  }
+  return false;
+}
+
+bool Handshake::allowNext(ui::Form& form) {
+  const bool chosen = answerChosen(form);
+  form("cmdnext").setEnabled(chosen);
+  return chosen;
+}
+
 void Handshake::optionChosen(ui::Form& form) {
   if (next_pressed) {
     form("cmdConfirm").setEnabled(false);
@@ -46,11 +61,18 @@ void Handshake::optionChosen(ui::Form& form) {
   }
   auto& next = form("cmdnext");
   markNext(next);
-  next.setEnabled(true);
-  next.setFocus();
+  if (allowNext(form))
+    next.setFocus();
+}
+
+void Handshake::paused(ui::Form& form) const {
+  if (changed_after_next)
+    allowNext(form);
 }
 
 void Handshake::nextPressed(ui::Form& form) {
+  if (!answerChosen(form))
+    return;
   auto& confirm = form("cmdConfirm");
   markNext(confirm);
   form("cmdnext").setBackColour(ui::kActiveBorder);

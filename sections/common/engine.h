@@ -34,17 +34,31 @@ struct Countdown {
 /// Light yellow for the button that is next to press.
 void markNext(ui::Control& button);
 
+/// True while one of the answer ovals `Option1` to `Option5` of `form` is selected, which is
+/// an answer chosen on the question on screen: confirming clears them all.
+bool answerChosen(const ui::Form& form);
+
 /// The Next/Confirm handshake shared by both sections, acting on `cmdnext` and `cmdConfirm`.
+///
+/// Its one rule: Next is available only while an answer is chosen on the question on screen,
+/// and Confirm only after Next. Every path of either section that makes Next available goes
+/// through allowNext, so no path (Pause, Help, Continue, a click on an answer text) can lead
+/// to a Confirm that records an answer the candidate did not give to that question.
 struct Handshake {
   bool next_pressed = false;
   bool changed_after_next = false;
 
+  /// Enables Next while an answer is chosen and disables it otherwise; true when enabled.
+  static bool allowNext(ui::Form& form);
   /// An option was chosen: after the first Next, Confirm is disabled again (system colour 10)
   /// and the change is remembered; Next turns light yellow, is enabled and takes the focus.
   void optionChosen(ui::Form& form);
   /// Next was pressed: Confirm turns light yellow, is enabled and takes the focus; Next gets
-  /// system colour 10.
+  /// system colour 10. Without an answer chosen nothing happens.
   void nextPressed(ui::Form& form);
+  /// The pause box was closed: a change made after Next, at any question of the section, asks
+  /// for Next again, which is offered only while an answer is chosen on screen.
+  void paused(ui::Form& form) const;
 };
 
 /// Thresholds of one row of a level table: above t5 gives 5, above t4 gives 4, above t3

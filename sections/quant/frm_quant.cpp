@@ -467,9 +467,8 @@ void frm_quant::Label_Click(int index) {
 
 void frm_quant::rtfopt_Click(int index) {
   (*this)(option(index)).setValue(1);
-  auto& next = (*this)("cmdnext");
-  next.setEnabled(true);
-  next.setFocus();
+  if (sections::Handshake::allowNext(*this))
+    (*this)("cmdnext").setFocus();
 }
 
 void frm_quant::rtf_qdesc_MouseDown() {
@@ -556,8 +555,7 @@ void frm_quant::cmdtimer_Click() {
 }
 
 void frm_quant::cmdpause_Click() {
-  if (handshake.changed_after_next)
-    (*this)("cmdnext").setEnabled(true);
+  handshake.paused(*this);
   if (clock_stopped) {
     clock_stopped = false;
     return;

@@ -256,8 +256,8 @@ void frm_verbal::answerTextClick(int n) {
   auto& next = (*this)("cmdnext");
   if (n == 1)
     sections::markNext(next);
-  next.setEnabled(true);
-  next.setFocus();
+  if (sections::Handshake::allowNext(*this))
+    next.setFocus();
 }
 
 void frm_verbal::cmdnext_Click() {
@@ -454,15 +454,7 @@ void frm_verbal::cmdtimer_Click() {
 }
 
 void frm_verbal::cmdpause_Click() {
-  // Only with an answer chosen on screen: Next must never lead to a Confirm that would record
-  // the previous question's answer.
-  if (handshake.changed_after_next) {
-    bool chosen = false;
-    for (int n = 1; n <= 5; ++n)
-      chosen = chosen || option(n).value() != 0;
-    if (chosen)
-      (*this)("cmdnext").setEnabled(true);
-  }
+  handshake.paused(*this);
   if (clock_stopped) {
     clock_stopped = false;
     return;

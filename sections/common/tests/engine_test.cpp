@@ -72,16 +72,30 @@ TEST(Scoring, ShuffleKeyIsTheWholePartOfTenTimesR) {
   EXPECT_EQ(shuffleKey(0.99999), 9);
 }
 
-TEST(Handshake, ConfirmNeedsNextAgainAfterAChangeOfAnswer) {
+// A form with the handshake's buttons and two answer ovals whose clicks do nothing of their
+// own, so that each test drives the handshake itself.
+struct HandshakeForm {
   ui::HeadlessPlatform platform;
-  ui::Application app(platform);
-  ui::Form form(app, "f");
-  auto& next = form.add("cmdnext", ui::Kind::Button, 0, 0, 100, 100);
-  auto& confirm = form.add("cmdConfirm", ui::Kind::Button, 0, 0, 100, 100);
-  next.setEnabled(false);
-  confirm.setEnabled(false);
+  ui::Application app{platform};
+  ui::Form form{app, "f"};
+  ui::Control& next = form.add("cmdnext", ui::Kind::Button, 0, 0, 100, 100);
+  ui::Control& confirm = form.add("cmdConfirm", ui::Kind::Button, 0, 0, 100, 100);
+  ui::Control& option1 = form.add("Option1", ui::Kind::OptionButton, 0, 0, 100, 100);
+  ui::Control& option2 = form.add("Option2", ui::Kind::OptionButton, 0, 0, 100, 100);
+  HandshakeForm() {
+    next.setEnabled(false);
+    confirm.setEnabled(false);
+  }
+};
+
+TEST(Handshake, ConfirmNeedsNextAgainAfterAChangeOfAnswer) {
+  HandshakeForm f;
+  ui::Form& form = f.form;
+  ui::Control& next = f.next;
+  ui::Control& confirm = f.confirm;
   Handshake h;
 
+  f.option1.setValue(1);
   h.optionChosen(form);
   EXPECT_TRUE(next.enabled());
   EXPECT_EQ(next.backColour(), ui::kLightYellow);
@@ -95,11 +109,42 @@ TEST(Handshake, ConfirmNeedsNextAgainAfterAChangeOfAnswer) {
   EXPECT_EQ(next.backColour(), ui::kActiveBorder);
   EXPECT_EQ(form.focus(), &confirm);
 
+  f.option2.setValue(1);
   h.optionChosen(form);
   EXPECT_FALSE(confirm.enabled());
   EXPECT_EQ(confirm.backColour(), ui::kActiveBorder);
   EXPECT_TRUE(h.changed_after_next);
   EXPECT_TRUE(h.next_pressed);
+}
+
+TEST(Handshake, NextOnlyWhileAnAnswerIsChosen) {
+  const struct Case {
+    const char* name;
+    bool chosen;         // an oval is selected
+    bool changed;        // an answer was changed after Next earlier in the section
+    bool nextBefore;     // Next was enabled
+    bool afterPause;     // Next after the pause
+    bool afterNextClick; // Confirm after a click on Next
+  } cases[] = {
+      {"no answer, changed earlier", false, true, true, false, false},
+      {"no answer, nothing changed", false, false, false, false, false},
+      {"answer, changed after Next", true, true, false, true, true},
+      {"answer, nothing changed", true, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandshakeForm f;
+    f.option2.setValue(c.chosen ? 1 : 0);
+    f.next.setEnabled(c.nextBefore);
+    Handshake h;
+    h.next_pressed = c.changed;
+    h.changed_after_next = c.changed;
+    EXPECT_EQ(answerChosen(f.form), c.chosen);
+    h.paused(f.form);
+    EXPECT_EQ(f.next.enabled(), c.afterPause);
+    h.nextPressed(f.form);
+    EXPECT_EQ(f.confirm.enabled(), c.afterNextClick);
+  }
 }
 
 } // namespace
