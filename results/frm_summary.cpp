@@ -197,6 +197,11 @@ void frm_summary::Image2_Click() {
   for (const char* c : {"Image2", "Image3", "Image4"})
     f(c).setVisible(false);
   f("Image5").setVisible(true);
+  // Back brings the start button back as it was; hiding it for the rest of the run would
+  // leave the candidate no way to the next test but a restart.
+  if (!promotionShown_)
+    startShown_ = f("Command1").visible();
+  promotionShown_ = true;
   f("Command1").setVisible(false);
   f("rtf_summary").setVisible(false);
   f("rtffeed").setVisible(true);
@@ -264,8 +269,11 @@ void frm_summary::Image5_Click() {
   }
   if (ui::Control* first = f.find("Label3", 1))
     first->setVisible(true);
-  for (const char* c : {"Label5", "rtffeed", "Image5", "Command1"})
+  for (const char* c : {"Label5", "rtffeed", "Image5"})
     f(c).setVisible(false);
+  if (promotionShown_)
+    f("Command1").setVisible(startShown_);
+  promotionShown_ = false;
   f("Image1").setLeft(690);
   f("Image1").setTop(4320);
 }

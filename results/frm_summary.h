@@ -55,6 +55,9 @@ private:
   std::int16_t quant_marks = 0;
   std::int16_t total_marks = 0;
   std::string login_name;
+  // The promotional view is on, and whether the start button was on view before it.
+  bool promotionShown_ = false;
+  bool startShown_ = true;
 };
 
 } // namespace results

@@ -152,7 +152,7 @@ TEST_F(Summary, PointerOverALinkUnderlinesIt) {
   EXPECT_EQ(control("Label3(1)")["underline"], false);
 }
 
-TEST_F(Summary, PromotionalViewAndBackLeaveTheStartButtonHidden) {
+TEST_F(Summary, PromotionalViewAndBackRestoreTheResultView) {
   finishedTest(1);
   s.run("start\nclick frm_summary Image2");
   auto c = dump()["controls"];
@@ -169,11 +169,11 @@ TEST_F(Summary, PromotionalViewAndBackLeaveTheStartButtonHidden) {
 
   s.run("click frm_summary Image5");
   c = dump()["controls"];
-  for (const char* shown :
-       {"Label1", "Label2", "Label8", "rtf_summary", "Image2", "Image3", "Image4", "Label3(1)"}) {
+  for (const char* shown : {"Label1", "Label2", "Label8", "rtf_summary", "Image2", "Image3",
+                            "Image4", "Label3(1)", "Command1"}) {
     EXPECT_EQ(c[shown]["visible"], true) << shown;
   }
-  for (const char* hidden : {"Label5", "rtffeed", "Image5", "Command1"}) {
+  for (const char* hidden : {"Label5", "rtffeed", "Image5"}) {
     EXPECT_EQ(c[hidden]["visible"], false) << hidden;
   }
   EXPECT_EQ(c["Image1"]["left"], 690);
@@ -181,6 +181,43 @@ TEST_F(Summary, PromotionalViewAndBackLeaveTheStartButtonHidden) {
 
   s.run("click frm_summary Image2");
   EXPECT_EQ(control("rtffeed")["caption"], results::promotionText());
+}
+
+// Back once left the start button hidden for the rest of the run, so the next test could only
+// be taken after restarting the program.
+TEST(SummaryStartButton, BackFromThePromotionalViewRestoresItAsItWas) {
+  const struct Case {
+    const char* name;
+    bool allTaken;    // every test of the series taken: "Test Over", disabled
+    bool testStarted; // a test was started earlier in the run: disabled
+    const char* caption;
+    bool enabled;
+  } cases[] = {
+      {"next test offered", false, false, "Take Test 2", true},
+      {"series over", true, false, "Test Over", false},
+      {"test started earlier in the run", false, true, "Take Test 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    resultstest::firstTestSat(s);
+    if (c.allTaken) {
+      for (int r = 2; r < s.store(FileId::tsgd).next(); ++r)
+        s.store(FileId::tsgd)[r].setTruth(2, true);
+    }
+    s.writeStore();
+    s.driver().session().globals.g_test_started = c.testStarted;
+    s.run("start");
+    const auto before = s.driver().dump("frm_summary")["controls"]["Command1"];
+    ASSERT_EQ(before["caption"], c.caption);
+    ASSERT_EQ(before["enabled"], c.enabled);
+    ASSERT_EQ(before["visible"], true);
+    s.run("click frm_summary Image2\nclick frm_summary Image5");
+    EXPECT_EQ(s.driver().dump("frm_summary")["controls"]["Command1"], before);
+    // Twice over, and the button still starts the next test where it offers one.
+    s.run("click frm_summary Image2\nclick frm_summary Image5\nclick frm_summary Command1");
+    EXPECT_EQ(s.driver().dump("frmDirections")["visible"] == true, c.enabled);
+  }
 }
 
 TEST(SummaryPictures, HaveTheirPicturesAndTips) {
