@@ -18,9 +18,8 @@ template <class T> ui::Application::Factory factory() {
 // asks the summary's exit question and commits on Yes.
 void closeOutsideSection(ui::Form& form) {
   ui::Application& app = form.app();
-  const ui::Answer answer =
-      app.platform().messageBox({"Do you really want to exit", ui::Buttons::YesNo,
-                                 ui::Icon::Exclamation, "Diagnostic KORVAT"});
+  const ui::Answer answer = app.platform().messageBox(ui::cautiousQuestion(
+      "Do you really want to exit", ui::Icon::Exclamation, "Diagnostic KORVAT"));
   if (answer == ui::Answer::Yes)
     commitAndEnd(app);
 }

@@ -101,11 +101,11 @@ bool commitAndEnd(ui::Application& app) {
     // The working files are still there, so the candidate can free some room and try again;
     // a working file that is gone or damaged never comes back, so leaving must stay possible.
     app.platform().setBusy(false);
-    const ui::Answer answer = app.platform().messageBox(
-        {std::string("Your results could not be saved:\r\n\r\n") + e.what() +
-             "\r\n\r\nThe stored results are those of before this test. Leave the program "
-             "without saving? Answer No to keep it open, make room and try again.",
-         ui::Buttons::YesNo, ui::Icon::Exclamation, ui::kDefaultTitle});
+    const ui::Answer answer = app.platform().messageBox(ui::cautiousQuestion(
+        std::string("Your results could not be saved:\r\n\r\n") + e.what() +
+            "\r\n\r\nThe stored results are those of before this test. Leave the program "
+            "without saving? Answer No to keep it open, make room and try again.",
+        ui::Icon::Exclamation, ui::kDefaultTitle));
     if (answer == ui::Answer::Yes)
       app.endProgram();
     return false;

@@ -150,7 +150,8 @@ Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app
               {"title", ui::cp1252ToUtf8(box.title)},
               {"buttons", buttonsName(box.buttons)},
               {"icon", iconName(box.icon)},
-              {"answer", answerName(answer)}});
+              {"answer", answerName(answer)},
+              {"default", answerName(ui::defaultButton(box))}});
   };
   platform_.onOpen = [this](const std::string& address) {
     emit(Json{{"event", "open"}, {"address", ui::cp1252ToUtf8(address)}});

@@ -254,8 +254,8 @@ void frm_summary::Image3_Click() {
 }
 
 void frm_summary::Image4_Click() {
-  const ui::Answer answer = platform().messageBox({"Do you really want to exit", ui::Buttons::YesNo,
-                                                   ui::Icon::Exclamation, "Diagnostic KORVAT"});
+  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
+      "Do you really want to exit", ui::Icon::Exclamation, "Diagnostic KORVAT"));
   if (!loaded() || answer != ui::Answer::Yes)
     return;
   app::commitAndEnd(app());

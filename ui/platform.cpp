@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace ui {
 
@@ -16,6 +17,20 @@ double toUnit(std::uint32_t x) {
   return static_cast<double>(x >> 8) / 16777216.0;
 }
 } // namespace
+
+Answer defaultButton(const MessageBox& box) {
+  switch (box.buttons) {
+  case Buttons::OK:
+    return Answer::OK;
+  case Buttons::YesNo:
+    return box.defaultNo ? Answer::No : Answer::Yes;
+  }
+  return Answer::OK;
+}
+
+MessageBox cautiousQuestion(std::string text, Icon icon, std::string title) {
+  return {std::move(text), Buttons::YesNo, icon, std::move(title), true};
+}
 
 double FixedRandom::next() {
   state_ = xorshift(state_);

@@ -25,7 +25,18 @@ struct MessageBox {
   Buttons buttons = Buttons::OK;
   Icon icon = Icon::None;
   std::string title; ///< empty: kDefaultTitle
+  /// Yes/No boxes: No is the default button, the one Enter presses. Questions whose Yes loses
+  /// or ends work set it (see cautiousQuestion), so a stray Enter changes nothing.
+  bool defaultNo = false;
 };
+
+/// The button Enter presses on `box`: OK on an OK box; on a Yes/No box Yes, or No when the box
+/// says so. Escape and closing the box always answer No on a Yes/No box.
+Answer defaultButton(const MessageBox& box);
+
+/// A Yes/No question whose Yes loses or ends work (leaving the test, ending a section, leaving
+/// the program): No is its default button.
+MessageBox cautiousQuestion(std::string text, Icon icon, std::string title);
 
 /// A uniform generator in [0, 1) that starts from the same state at every start of the program.
 class FixedRandom {

@@ -72,7 +72,8 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
     break;
   case ui::Buttons::YesNo:
     dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    dialog.setDefaultButton(QMessageBox::Yes);
+    dialog.setDefaultButton(ui::defaultButton(box) == ui::Answer::No ? QMessageBox::No
+                                                                     : QMessageBox::Yes);
     // Escape, or closing the box through its frame, is the answer that changes nothing.
     dialog.setEscapeButton(QMessageBox::No);
     break;

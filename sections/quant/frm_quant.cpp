@@ -572,9 +572,8 @@ void frm_quant::cmdpause_Click() {
 }
 
 void frm_quant::cmdexitsection_Click() {
-  const ui::Answer answer =
-      platform().messageBox({"Do you really want to end Quantitative Section ", ui::Buttons::YesNo,
-                             ui::Icon::Question, "Section end"});
+  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
+      "Do you really want to end Quantitative Section ", ui::Icon::Question, "Section end"));
   if (!loaded() || answer != ui::Answer::Yes)
     return;
   endEarly();
@@ -582,7 +581,7 @@ void frm_quant::cmdexitsection_Click() {
 
 void frm_quant::cmdexit_Click() {
   const ui::Answer answer = platform().messageBox(
-      {"Are you sure you want to exit ", ui::Buttons::YesNo, ui::Icon::Question, "Exit"});
+      ui::cautiousQuestion("Are you sure you want to exit ", ui::Icon::Question, "Exit"));
   // The candidate asked to leave; that holds even if the time ran out while the box was open.
   if (answer == ui::Answer::Yes)
     app::discardAndEnd(app());

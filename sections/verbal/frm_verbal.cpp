@@ -360,9 +360,8 @@ void frm_verbal::endByLastAnswer() {
 }
 
 void frm_verbal::cmdendsection_Click() {
-  const ui::Answer answer =
-      platform().messageBox({"Are you sure, you want to exit the Section?", ui::Buttons::YesNo,
-                             ui::Icon::Question, "Confirmation"});
+  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
+      "Are you sure, you want to exit the Section?", ui::Icon::Question, "Confirmation"));
   if (!loaded())
     return;
   if (answer == ui::Answer::Yes)
@@ -370,9 +369,8 @@ void frm_verbal::cmdendsection_Click() {
 }
 
 void frm_verbal::cmdexit_Click() {
-  const ui::Answer answer =
-      platform().messageBox({"Are you sure, you want to Exit the Test?", ui::Buttons::YesNo,
-                             ui::Icon::Question, "Confirmation"});
+  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
+      "Are you sure, you want to Exit the Test?", ui::Icon::Question, "Confirmation"));
   if (!loaded())
     return;
   if (answer == ui::Answer::Yes)

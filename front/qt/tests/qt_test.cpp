@@ -10,6 +10,7 @@
 #include "tests/support/scenario.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -317,6 +318,52 @@ TEST(WebAddress, OnlyWebAddressesAreOpenedAndOddBytesAreEncoded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(front::webAddress(c.address), c.expected);
+  }
+}
+
+// A stray Enter on a question whose Yes loses or ends work answers No; on the others Enter
+// answers Yes. Escape answers No on both. The keys go to the box's window as a keyboard's do,
+// so they reach the button that has the focus.
+TEST(QtMessageBox, EnterPressesTheDefaultButtonAndEscapeAnswersNo) {
+  ensureApplication();
+  const ui::MessageBox cautious =
+      ui::cautiousQuestion("Are you sure you want to exit ", ui::Icon::Question, "Exit");
+  const ui::MessageBox plain{"This requires you to be connected to the Internet. Are you "
+                             "connected?",
+                             ui::Buttons::YesNo, ui::Icon::Question, "Compare your score"};
+  const struct Case {
+    const char* name;
+    const ui::MessageBox& box;
+    Qt::Key key;
+    ui::Answer expected;
+  } cases[] = {
+      {"cautious, Return", cautious, Qt::Key_Return, ui::Answer::No},
+      {"cautious, keypad Enter", cautious, Qt::Key_Enter, ui::Answer::No},
+      {"cautious, Escape", cautious, Qt::Key_Escape, ui::Answer::No},
+      {"plain, Return", plain, Qt::Key_Return, ui::Answer::Yes},
+      {"plain, Escape", plain, Qt::Key_Escape, ui::Answer::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    front::QtPlatform platform;
+    QElapsedTimer waited;
+    waited.start();
+    bool pressed = false;
+    std::function<void()> press = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && QGuiApplication::focusWindow() == box->windowHandle()) {
+        pressed = true;
+        QTest::keyClick(box->windowHandle(), c.key);
+      } else if (box && waited.elapsed() > 3000) {
+        box->reject(); // never left hanging; the test fails below
+      } else {
+        QTimer::singleShot(10, press);
+      }
+    };
+    QTimer::singleShot(10, press);
+    const ui::Answer answer = platform.messageBox(c.box);
+    EXPECT_TRUE(pressed) << "the box never had the keyboard";
+    EXPECT_EQ(answer, c.expected);
   }
 }
 
