@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -66,14 +67,106 @@ Config loadConfig(const std::filesystem::path& appDir) {
       continue;
     const std::string key = trim(line.substr(0, eq));
     std::string value = trim(line.substr(eq + 1));
-    if (key == "results_server") {
-      while (!value.empty() && value.back() == '/')
-        value.pop_back();
-      if (!value.empty())
-        config.resultsServer = value;
+    if (key == "results_server" && !value.empty()) {
+      config.resultsServer = resultsServerSetting(
+          std::move(value), "results_server in " + (appDir / "korvat.conf").string());
     }
   }
   return config;
+}
+
+namespace {
+
+bool isAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The host of an authority (no user name, no port): a name of letters, digits, '-', '_' and
+// '.', or an IPv6 literal in brackets.
+bool validHost(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    const std::string_view inside = host.substr(1, host.size() - 2);
+    return !inside.empty() &&
+           inside.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+  }
+  for (char c : host) {
+    if (!isAsciiAlnum(c) && c != '-' && c != '_' && c != '.')
+      return false;
+  }
+  return true;
+}
+
+bool validPort(std::string_view port) {
+  if (port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  const int value = std::stoi(std::string(port));
+  return value >= 1 && value <= 65535;
+}
+
+} // namespace
+
+std::string serverAddressProblem(std::string_view address) {
+  const std::size_t schemeEnd = address.find("://");
+  const std::string scheme = schemeEnd == std::string_view::npos
+                                 ? std::string()
+                                 : lowerAscii(address.substr(0, schemeEnd));
+  if (scheme != "http" && scheme != "https")
+    return "it must start with http:// or https://";
+  for (const char ch : address) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte <= 0x20 || byte >= 0x7F)
+      return "a web address holds no blanks, control characters or letters beyond plain ASCII";
+  }
+  const std::string_view rest = address.substr(schemeEnd + 3);
+  if (rest.find_first_of("?#") != std::string_view::npos)
+    return "it is the server's address alone, without \"?\" or \"#\"";
+  const std::string_view authority = rest.substr(0, rest.find('/'));
+  if (authority.find('@') != std::string_view::npos)
+    return "it carries no user name (\"@\")";
+  std::string_view host = authority;
+  std::string_view port;
+  bool hasPort = false;
+  const std::size_t close = authority.starts_with('[') ? authority.find(']') : 0;
+  if (close == std::string_view::npos)
+    return "its host name is not valid";
+  const std::size_t colon = authority.find(':', close);
+  if (colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+    hasPort = true;
+  }
+  if (host.empty())
+    return "it names no host after " + scheme + "://";
+  if (!validHost(host))
+    return "its host name may hold only letters, digits, '-', '_' and '.'";
+  if (hasPort && !validPort(port))
+    return "its port must be a number from 1 to 65535";
+  return {};
+}
+
+std::string resultsServerSetting(std::string value, std::string_view setting) {
+  const std::string problem = serverAddressProblem(value);
+  if (!problem.empty()) {
+    throw ConfigError("The results server given by " + std::string(setting) + ", \"" + value +
+                      "\", cannot be used: " + problem +
+                      ". Give the server's address, such as https://results.example.org.");
+  }
+  const std::size_t schemeEnd = value.find("://");
+  value.replace(0, schemeEnd, lowerAscii(std::string_view(value).substr(0, schemeEnd)));
+  while (value.back() == '/')
+    value.pop_back();
+  return value;
 }
 
 void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state) {

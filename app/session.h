@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -39,9 +40,25 @@ struct Config {
   std::string resultsServer = "http://results.korvat.example";
 };
 
+/// A setting that cannot be used; the message names the setting and says why.
+class ConfigError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 /// Reads `korvat.conf` in the application directory (lines `key = value`, `#` comments);
-/// a missing file gives the defaults. Known key: results_server.
+/// a missing file gives the defaults. Known key: results_server. Throws ConfigError when a
+/// value cannot be used, so the program refuses it at start rather than failing later.
 Config loadConfig(const std::filesystem::path& appDir);
+
+/// Why `address` cannot be the results server's address, or empty when it can: it must be an
+/// http or https address (the scheme in any case) with a host, and may add a port and a path.
+std::string serverAddressProblem(std::string_view address);
+
+/// The results server address `value` given by `setting` (what the candidate would look for,
+/// such as "--server"), its scheme in lower case and without trailing slashes. Throws
+/// ConfigError naming the setting when serverAddressProblem finds a problem.
+std::string resultsServerSetting(std::string value, std::string_view setting);
 
 struct Session {
   std::filesystem::path appDir;

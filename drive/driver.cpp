@@ -141,7 +141,12 @@ bool onView(const ui::Form& form, const ui::Control& control) {
 
 Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app_(platform_) {
   session_.appDir = std::move(appDir);
-  session_.config = app::loadConfig(session_.appDir);
+  try {
+    session_.config = app::loadConfig(session_.appDir);
+  } catch (const app::ConfigError& e) {
+    // Refused at once, before any command runs on a server address that cannot be used.
+    fail(e.what());
+  }
   app_.setContext(&session_);
   platform_.attach(&app_);
   platform_.onMessageBox = [this](const ui::MessageBox& box, ui::Answer answer) {
@@ -448,7 +453,7 @@ int Driver::runScript(std::istream& in) {
     if (!run(line))
       return 2;
   }
-  return 0;
+  return failed_ ? 2 : 0;
 }
 
 } // namespace drive

@@ -17,6 +17,17 @@ constexpr int kLinkHeight = 240;
 
 const char* const kConnected =
     "This requires you to be connected to the Internet. Are you connected?";
+const char* const kCompareTitle = "Compare your score";
+const char* const kOrderTitle = "Buy Vantrel tests";
+
+// Opens `address` in the browser. When no browser can be opened the candidate is told so, with
+// the address to copy, under `title`; false then.
+bool openPage(ui::Platform& platform, const std::string& address, const char* title) {
+  if (platform.openAddress(address))
+    return true;
+  platform.messageBox({pageNotOpenedText(address), ui::Buttons::OK, ui::Icon::Exclamation, title});
+  return false;
+}
 
 } // namespace
 
@@ -179,11 +190,11 @@ void frm_summary::Label3_Click(int Index) {
 }
 
 void frm_summary::Image1_Click() {
-  const ui::Answer answer = platform().messageBox(
-      {kConnected, ui::Buttons::YesNo, ui::Icon::Question, "Buy Vantrel tests"});
+  const ui::Answer answer =
+      platform().messageBox({kConnected, ui::Buttons::YesNo, ui::Icon::Question, kOrderTitle});
   if (!loaded() || answer != ui::Answer::Yes)
     return;
-  platform().openAddress(orderAddress(session().config.resultsServer));
+  openPage(platform(), orderAddress(session().config.resultsServer), kOrderTitle);
 }
 
 void frm_summary::Image2_Click() {
@@ -210,8 +221,8 @@ void frm_summary::Image2_Click() {
 
 void frm_summary::Image3_Click() {
   const TypeCounts counts = countCorrectByType(uspd);
-  const ui::Answer answer = platform().messageBox(
-      {kConnected, ui::Buttons::YesNo, ui::Icon::Question, "Compare your score"});
+  const ui::Answer answer =
+      platform().messageBox({kConnected, ui::Buttons::YesNo, ui::Icon::Question, kCompareTitle});
   if (!loaded() || answer != ui::Answer::Yes)
     return;
 
@@ -225,11 +236,16 @@ void frm_summary::Image3_Click() {
   const std::string& server = session().config.resultsServer;
   Comparison comparison{counts, verbal_marks, quant_marks, score, login_name, 2};
   if (g().g_verbal_over != 1) {
-    platform().openAddress(comparisonAddress(server, comparison));
+    openPage(platform(), comparisonAddress(server, comparison), kCompareTitle);
     return;
   }
 
-  platform().openAddress(uploadAddress(server, g().g_verbal_over, testData(uspd)));
+  // Answers no browser took are not sent: the login state stays, so the next comparison
+  // uploads them.
+  if (!openPage(platform(), uploadAddress(server, g().g_verbal_over, testData(uspd)),
+                kCompareTitle)) {
+    return;
+  }
   comparison.chkval = state;
   // Other clicks run during the wait and may unload this screen or end the program, so what
   // the rest needs is taken now.
@@ -240,7 +256,7 @@ void frm_summary::Image3_Click() {
   app::Wait_Seconds(application, 5);
   if (application.ended())
     return;
-  application.platform().openAddress(compare);
+  openPage(application.platform(), compare, kCompareTitle);
   // A finished test waits in the working files for the exit's commit; failing to note the
   // upload must not end the program and lose it.
   try {

@@ -196,6 +196,12 @@ std::string orderAddress(const std::string& server) {
   return server + "/order.htm";
 }
 
+std::string pageNotOpenedText(const std::string& address) {
+  return "The page could not be opened: no web browser could be started for it.\r\n\r\n"
+         "To see it, copy this address into a web browser:\r\n\r\n" +
+         address;
+}
+
 std::string promotionText() {
   const std::string br2 = kBr + kBr;
   std::string t = br2;

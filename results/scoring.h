@@ -97,6 +97,10 @@ std::string uploadAddress(const std::string& server, std::int16_t tempval,
 /// The order page on `server`.
 std::string orderAddress(const std::string& server);
 
+/// What the candidate is told when no web browser could open `address`: that the page could
+/// not be opened, and the address to copy into a browser.
+std::string pageNotOpenedText(const std::string& address);
+
 /// The promotional text of the summary's second view.
 std::string promotionText();
 

@@ -35,10 +35,13 @@ void HeadlessPlatform::waitForEvents(double) {
   tick();
 }
 
-void HeadlessPlatform::openAddress(const std::string& address) {
+bool HeadlessPlatform::openAddress(const std::string& address) {
+  if (!browser_)
+    return false;
   opened_.push_back(address);
   if (onOpen)
     onOpen(address);
+  return true;
 }
 
 void HeadlessPlatform::tick() {

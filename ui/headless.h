@@ -30,7 +30,7 @@ public:
 
   /// Called for every message box shown, with the answer given (for printing events).
   std::function<void(const MessageBox&, Answer)> onMessageBox;
-  /// Called for every address opened.
+  /// Called for every address opened (not for those no browser opened).
   std::function<void(const std::string&)> onOpen;
 
   Answer messageBox(const MessageBox& box) override;
@@ -38,7 +38,9 @@ public:
   data::Date today() override { return date_; }
   double secondsSinceMidnight() override { return clock_; }
   void waitForEvents(double seconds) override;
-  void openAddress(const std::string& address) override;
+  bool openAddress(const std::string& address) override;
+  /// Whether a browser opens the addresses (true at first); without one every open fails.
+  void setBrowser(bool available) { browser_ = available; }
 
   void setDate(data::Date d) { date_ = d; }
   void setClock(double seconds) { clock_ = seconds; }
@@ -55,6 +57,7 @@ private:
   std::vector<std::string> opened_;
   data::Date date_{2026, 1, 1};
   double clock_ = 36000;
+  bool browser_ = true;
 };
 
 } // namespace ui

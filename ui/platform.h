@@ -65,8 +65,9 @@ public:
   /// Lets pending events (clicks, ticks) run for up to `seconds`, returning earlier when
   /// nothing is left to wait for. Never spins a processor core.
   virtual void waitForEvents(double seconds) = 0;
-  /// Opens an address in the system's web browser and returns at once.
-  virtual void openAddress(const std::string& address) = 0;
+  /// Hands an address to the system's web browser and returns at once: true when it was
+  /// handed on, false when no browser could be started for it (nothing is shown then).
+  virtual bool openAddress(const std::string& address) = 0;
   /// The busy (hourglass) pointer on or off.
   virtual void setBusy(bool) {}
   /// A day in the system's short-date form, as lists show it. Without a system to ask, the

@@ -44,6 +44,78 @@ TEST(Config, ResultsServerComesFromTheSettingsFile) {
   EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, app::Config{}.resultsServer);
 }
 
+TEST(Config, ResultsServerIsAnHttpOrHttpsAddressWithAHost) {
+  const struct Case {
+    const char* given;
+    const char* kept; // nullptr: refused
+  } cases[] = {
+      {"http://results.example.org", "http://results.example.org"},
+      {"https://results.example.org/", "https://results.example.org"},
+      {"HTTP://Results.Example.org", "http://Results.Example.org"},
+      {"hTTpS://x", "https://x"},
+      {"https://results.example.org:8443//", "https://results.example.org:8443"},
+      {"http://10.0.0.7", "http://10.0.0.7"},
+      {"http://[::1]:8080", "http://[::1]:8080"},
+      {"https://example.org/korvat/", "https://example.org/korvat"},
+      {"https://my_host.local", "https://my_host.local"},
+      {"http://", nullptr},
+      {"https:///", nullptr},
+      {"http://:8080", nullptr},
+      {"", nullptr},
+      {"results.example.org", nullptr},
+      {"ftp://results.example.org", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"http:/results.example.org", nullptr},
+      {"https://results example.org", nullptr},
+      {"https://r\xe9sultats.example", nullptr},
+      {"https://results.example.org:0", nullptr},
+      {"https://results.example.org:65536", nullptr},
+      {"https://results.example.org:http", nullptr},
+      {"https://user@results.example.org", nullptr},
+      {"https://results.example.org/?x=1", nullptr},
+      {"https://results.example.org#top", nullptr},
+      {"https://[::1", nullptr},
+      {"https://bad!host", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(app::serverAddressProblem(c.given).empty(), c.kept != nullptr)
+        << app::serverAddressProblem(c.given);
+    if (c.kept) {
+      EXPECT_EQ(app::resultsServerSetting(c.given, "--server"), c.kept);
+      continue;
+    }
+    try {
+      app::resultsServerSetting(c.given, "--server");
+      ADD_FAILURE() << "accepted";
+    } catch (const app::ConfigError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("--server"), std::string::npos) << message;
+      EXPECT_NE(message.find(std::string("\"") + c.given + "\""), std::string::npos) << message;
+      EXPECT_NE(message.find(app::serverAddressProblem(c.given)), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(Config, AResultsServerThatCannotBeUsedIsRefusedWhenTheFileIsRead) {
+  support::TempDir dir;
+  std::ofstream(dir.path() / "korvat.conf") << "# comparison pages\nresults_server = http://\n";
+  try {
+    app::loadConfig(dir.path());
+    ADD_FAILURE() << "accepted";
+  } catch (const app::ConfigError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("results_server in " + (dir.path() / "korvat.conf").string()),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("names no host"), std::string::npos) << message;
+  }
+  std::ofstream(dir.path() / "korvat.conf", std::ios::trunc)
+      << "results_server = HTTPS://ok.example/\n";
+  EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, "https://ok.example");
+}
+
 TEST(Login, WritesExactlyOneRecord) {
   support::TempDir dir;
   app::writeLogin(dir.path(), "STUDENT", 1);

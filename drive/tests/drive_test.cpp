@@ -1,7 +1,7 @@
 #include "tests/support/scenario.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace {
@@ -48,6 +48,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "has ended"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Drive, AResultsServerThatCannotBeUsedIsRefusedBeforeAnyCommand) {
+  for (const auto& [setting, refused] :
+       {std::pair{"results_server = ftp://results.example", true},
+        std::pair{"results_server = https://", true},
+        std::pair{"results_server = Https://results.example", false}}) {
+    SCOPED_TRACE(setting);
+    Scenario s;
+    s.writeStore();
+    std::ofstream(s.dir() / "korvat.conf") << setting << "\n";
+    std::ostringstream out;
+    drive::Driver driver(s.dir(), out);
+    std::istringstream in("# nothing runs before the refusal\nstart\n");
+    EXPECT_EQ(driver.runScript(in), refused ? 2 : 0);
+    if (!refused) {
+      EXPECT_EQ(driver.session().config.resultsServer, "https://results.example");
+      continue;
+    }
+    std::istringstream printed(out.str());
+    std::string first;
+    std::getline(printed, first);
+    const auto event = nlohmann::json::parse(first);
+    EXPECT_EQ(event["event"], "error");
+    EXPECT_NE(event["message"].get<std::string>().find("results_server in"), std::string::npos)
+        << first;
+    EXPECT_FALSE(driver.app().existing("frm_Welcome")) << "the program never started";
+  }
+}
+
 TEST(Drive, DumpNeverLoadsAScreenAndFormsListsTheLoadedOnes) {
   Scenario s;
   s.writeStore();
@@ -55,8 +83,8 @@ TEST(Drive, DumpNeverLoadsAScreenAndFormsListsTheLoadedOnes) {
   const auto out = s.output();
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], (nlohmann::json{{"form", "frmDirections"}, {"loaded", false}}));
-  EXPECT_EQ(out[1]["forms"], nlohmann::json::parse(
-                                 R"([{"form":"frm_Welcome","loaded":true,"visible":true}])"));
+  EXPECT_EQ(out[1]["forms"],
+            nlohmann::json::parse(R"([{"form":"frm_Welcome","loaded":true,"visible":true}])"));
 }
 
 TEST(Drive, DumpPrintsTheControlModelAsUtf8) {

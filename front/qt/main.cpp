@@ -122,10 +122,14 @@ int main(int argc, char** argv) {
   if (!cli.positionalArguments().isEmpty())
     return usageError("unexpected argument: " + cli.positionalArguments().constFirst());
   const std::string dataDir = cli.value(dataDirOption).toLocal8Bit().toStdString();
-  std::string server = cli.value(serverOption).toStdString();
-  if (cli.isSet(serverOption) && server.rfind("http://", 0) != 0 &&
-      server.rfind("https://", 0) != 0)
-    return usageError("the results server must start with http:// or https://");
+  std::string server;
+  if (cli.isSet(serverOption)) {
+    try {
+      server = app::resultsServerSetting(cli.value(serverOption).toStdString(), "--server");
+    } catch (const app::ConfigError& e) {
+      return usageError(QString::fromStdString(e.what()));
+    }
+  }
 
   if (!hasDisplay()) {
     std::fputs("korvat: no display to open a window on. Run korvat on a desktop, under a "
@@ -177,12 +181,14 @@ int main(int argc, char** argv) {
 
   app::Session session;
   session.appDir = folder.dir;
-  session.config = app::loadConfig(folder.dir);
-  if (!server.empty()) {
-    while (!server.empty() && server.back() == '/')
-      server.pop_back();
-    session.config.resultsServer = server;
+  try {
+    session.config = app::loadConfig(folder.dir);
+  } catch (const app::ConfigError& e) {
+    fail(QString::fromStdString(e.what()));
+    return 1;
   }
+  if (!server.empty())
+    session.config.resultsServer = server;
 
   front::QtPlatform platform;
   ui::Application app(platform);

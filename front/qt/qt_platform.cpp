@@ -50,6 +50,8 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
       displayText(box.title.empty() ? std::string(ui::kDefaultTitle) : box.title));
   dialog.setTextFormat(Qt::PlainText);
   dialog.setText(displayText(box.text));
+  // The text can be selected and copied, such as an address no browser could open.
+  dialog.setTextInteractionFlags(Qt::TextSelectableByMouse);
   switch (box.icon) {
   case ui::Icon::None:
     dialog.setIcon(QMessageBox::NoIcon);
@@ -138,15 +140,17 @@ void QtPlatform::waitForEvents(double seconds) {
   }
 }
 
-void QtPlatform::openAddress(const std::string& address) {
+bool QtPlatform::openAddress(const std::string& address) {
   const QByteArray encoded = webAddress(address);
   if (encoded.isEmpty()) {
     std::fprintf(stderr, "korvat: not a web address, not opened: %s\n", address.c_str());
-    return;
+    return false;
   }
   if (!QDesktopServices::openUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode))) {
     std::fprintf(stderr, "korvat: no web browser could open %s\n", encoded.constData());
+    return false;
   }
+  return true;
 }
 
 void QtPlatform::setBusy(bool busy) {

@@ -27,7 +27,7 @@ public:
   data::Date today() override;
   double secondsSinceMidnight() override;
   void waitForEvents(double seconds) override;
-  void openAddress(const std::string& address) override;
+  bool openAddress(const std::string& address) override;
   void setBusy(bool busy) override;
 
 private:

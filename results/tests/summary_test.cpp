@@ -295,6 +295,64 @@ TEST(SummaryComparison, UploadsTheAnswersOnlyWhenATestHasJustBeenFinished) {
   }
 }
 
+// Without a browser nothing would show: the candidate is told that the page could not be
+// opened, with the address to copy, and the answers of a finished test stay due for upload.
+TEST(SummaryNoBrowser, SaysThePageCouldNotBeOpenedWithTheAddressToCopy) {
+  const struct Case {
+    const char* name;
+    const char* picture;
+    int loginState;
+    std::string address; // the first address no browser opened
+    const char* title;
+    std::vector<std::string> withBrowser; // what the same click opens once a browser runs
+  } cases[] = {
+      {"order page",
+       "Image1",
+       1,
+       kServer + "/order.htm",
+       "Buy Vantrel tests",
+       {kServer + "/order.htm"}},
+      {"comparison", "Image3", 2, comparison(2), "Compare your score", {comparison(2)}},
+      {"upload of a finished test",
+       "Image3",
+       1,
+       kUpload,
+       "Compare your score",
+       {kUpload, comparison(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    resultstest::firstTestSat(s, c.loginState);
+    s.store(FileId::tdd).add(sectionResult(1, "Quantitative", 1530, 20));
+    s.store(FileId::tdd).add(sectionResult(1, "Verbal", 605, 18));
+    s.store(FileId::uspd).add(answer("P7", 1, "Quantitative", 4, 1, 70, 2));
+    s.store(FileId::uspd).add(answer("S12", 1, "Verbal", 2, 2, 45, 3));
+    s.writeStore();
+    std::ofstream(s.dir() / "korvat.conf") << "results_server = https://scores.example/\n";
+    auto& platform = s.driver().platform();
+    platform.setBrowser(false);
+    s.run(std::string("start\nanswer Yes\nclick frm_summary ") + c.picture);
+
+    EXPECT_TRUE(platform.opened().empty());
+    ASSERT_EQ(platform.boxes().size(), 2u) << "the question, then one box about the page";
+    const ui::MessageBox& box = platform.boxes().back();
+    EXPECT_EQ(box.text, results::pageNotOpenedText(c.address));
+    EXPECT_NE(box.text.find("\r\n" + c.address), std::string::npos) << "the address on a line";
+    EXPECT_EQ(box.title, c.title);
+    EXPECT_EQ(box.buttons, ui::Buttons::OK);
+    EXPECT_EQ(box.icon, ui::Icon::Exclamation);
+    EXPECT_EQ(platform.secondsSinceMidnight(), 36000) << "no wait for a page never opened";
+    EXPECT_EQ(data::readFile(s.dir() / "dlin.dll"),
+              "\"STUDENT\"," + std::to_string(c.loginState) + "\r\n")
+        << "answers no browser took are not counted as sent";
+
+    platform.setBrowser(true);
+    s.run(std::string("answer Yes\nclick frm_summary ") + c.picture);
+    EXPECT_EQ(platform.opened(), c.withBrowser);
+  }
+}
+
 TEST_F(Summary, ASecondComparisonUploadsAgainWithTheStateReadAtLoad) {
   finishedTest(1);
   s.run("start\nanswer Yes\nclick frm_summary Image3\nanswer Yes\nclick frm_summary Image3");

@@ -47,10 +47,14 @@ TEST(CommandLine, EachArgumentEndsAsExpectedWithAClearMessage) {
       {"--data-dir", 2, {"korvat: Missing value after '--data-dir'"}},
       {"--server ftp://example.org",
        2,
-       {"korvat: the results server must start with http:// or https://"}},
+       {"korvat: The results server given by --server, \"ftp://example.org\", cannot be used",
+        "it must start with http:// or https://"}},
+      {"--server http://", 2, {"korvat: The results server given by --server", "names no host"}},
+      {"--server https://example.org:99999", 2, {"--server", "port"}},
       {"somefolder", 2, {"korvat: unexpected argument: somefolder"}},
       // Everything else is fine, but there is nothing to show a window on.
       {"--server https://example.org --data-dir /nonexistent", 1, {"korvat: no display"}},
+      {"--server HTTP://Example.org/ --data-dir /nonexistent", 1, {"korvat: no display"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
