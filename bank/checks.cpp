@@ -1,6 +1,7 @@
 #include "bank/checks.h"
 
 #include "bank/keys.h"
+#include "bank/quality.h"
 #include "data/check.h"
 
 #include <algorithm>
@@ -66,6 +67,8 @@ std::vector<Finding> checkSource(const fs::path& dir) {
   if (source.complete) {
     std::vector<Finding> placed = placeInSource(data::checkStore(source.store), source);
     out.insert(out.end(), placed.begin(), placed.end());
+    placed = placeInSource(checkQuality(source.store), source);
+    out.insert(out.end(), placed.begin(), placed.end());
   } else {
     out.push_back({Severity::Warning, dir.generic_string(), 0,
                    "the checks of the bank as a whole run once every file is there and reads "
@@ -97,6 +100,8 @@ std::vector<Finding> checkStoreFolder(const fs::path& dir) {
   }
   if (store) {
     for (const data::Problem& p : data::checkStore(*store))
+      out.push_back({severityOf(p), p.place, 0, p.message});
+    for (const data::Problem& p : checkQuality(*store))
       out.push_back({severityOf(p), p.place, 0, p.message});
   } else {
     out.push_back({Severity::Warning, dir.generic_string(), 0,

@@ -279,6 +279,112 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// Checks of a bank's worth as a diagnosis
+
+/// Critical Reasoning items of level 2, one per letter of `keyLength`: the key is the longest
+/// option ('L'), the shortest ('S') or neither ('M'), by characters and by words alike.
+std::string eightArguments(const std::string& keyLength) {
+  std::string yaml;
+  for (std::size_t i = 0; i < keyLength.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    std::string key = keyLength[i] == 'L'   ? "a much longer option here now"
+                      : keyLength[i] == 'S' ? "short"
+                                            : "a middling option";
+    yaml += "- id: R" + n + "\n  level: 2\n  question: Argument number " + n + " about topic" + n +
+            " and matter" + n + " and thing" + n + ".\n  options: [" + key + ", tiny option " + n +
+            ", some longer option " + n + ", another option " + n + ", quite a long option " + n +
+            "]\n  answer: A\n  explanation: E\n";
+  }
+  return yaml;
+}
+
+struct QualityCase {
+  const char* name;
+  const char* file;
+  std::string text; ///< the whole file's new text
+  Severity severity;
+  int line;            ///< 0: the file as a whole
+  const char* message; ///< a part of the finding's message; nullptr: no finding of this check
+  const char* check;   ///< a part that every finding of this check carries
+};
+
+class QualityChecks : public ::testing::TestWithParam<QualityCase> {};
+
+TEST_P(QualityChecks, FindWhatLetsACandidateScoreWithoutTheSkill) {
+  const QualityCase& c = GetParam();
+  support::TempDir tmp;
+  fs::path src = copyOfTiny(tmp.path());
+  writeText(src / c.file, c.text);
+  const std::string file = (src / c.file).generic_string();
+  for (const auto& findings : {checkSource(src), [&] {
+                                 support::TempDir store;
+                                 buildInto(src, store.path());
+                                 return checkStoreFolder(store.path());
+                               }()}) {
+    const std::string all = describe(findings);
+    if (c.message == nullptr) {
+      EXPECT_EQ(all.find(c.check), std::string::npos) << all;
+      continue;
+    }
+    bool found = false;
+    for (const Finding& f : findings)
+      found =
+          found || (f.severity == c.severity && f.message.find(c.message) != std::string::npos &&
+                    (f.file != file || f.line == c.line));
+    EXPECT_TRUE(found) << "expected " << c.message << "\n" << all;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, QualityChecks,
+    ::testing::Values(
+        QualityCase{"KeyLongestTooOften", "critical_reasoning.yaml", eightArguments("LLLMMMMM"),
+                    Severity::Warning, 0,
+                    "level 2: the right answer is the longest option (by characters) in 3 of 8",
+                    "longest option"},
+        QualityCase{"KeyShortestTooOften", "critical_reasoning.yaml", eightArguments("SSSMMMMM"),
+                    Severity::Warning, 0, "the shortest option (by words) in 3 of 8",
+                    "shortest option"},
+        QualityCase{"KeyLengthsSpreadAreFine", "critical_reasoning.yaml",
+                    eightArguments("LLSSMMMM"), Severity::Warning, 0, nullptr, "option (by"},
+        QualityCase{"DataSufficiencyWithoutStatementTwo", "data_sufficiency.yaml",
+                    "- id: D1\n  level: 2\n  question: Is x positive?\n"
+                    "  statement1: x > 1.\n  answer: A\n  explanation: E\n",
+                    Severity::Error, 1, "statement (2) is missing", "is missing"},
+        QualityCase{"DataSufficiencyStatementsInTheQuestion", "data_sufficiency.yaml",
+                    "- id: D1\n  level: 2\n  question: |\n    Is x positive?\n    (1) x > 1.\n"
+                    "    (2) x < 5.\n  answer: A\n  explanation: E\n",
+                    Severity::Error, 0, nullptr, "is missing"},
+        QualityCase{"FigureLabelNotDrawn", "problem_solving.yaml",
+                    "- id: P1\n  level: 3\n  figure: 4\n  question: |\n"
+                    "    In the right triangle, point e lies on bc and ae = 3. What is ab?\n"
+                    "  options: ['4', '5', '6', '7', '12']\n  answer: B\n  explanation: E\n",
+                    Severity::Error, 4, "names \"ae\", but figure 4 draws only the labels a b c",
+                    "draws only"},
+        QualityCase{"FigureLabelsDrawnAndAlgebraAreFine", "problem_solving.yaml",
+                    "- id: P1\n  level: 3\n  figure: 5\n  question: |\n"
+                    "    In rectangle abcd, ab = x and diagonal ad = 5 m. If x = 3, what is the "
+                    "area of triangle abd?\n"
+                    "  options: ['4', '5', '6', '7', '12']\n  answer: C\n  explanation: E\n",
+                    Severity::Error, 0, nullptr, "draws only"},
+        QualityCase{"NearDuplicateItems", "problem_solving.yaml",
+                    "- id: P1\n  level: 3\n  question: A train travels 120 km in 2 hours at a "
+                    "steady speed. What is its speed?\n  options: ['40 km/h', '50 km/h', '60 "
+                    "km/h', '70 km/h', '80 km/h']\n  answer: C\n  explanation: E\n"
+                    "- id: P2\n  level: 3\n  question: A train travels 120 km in 2 hours at a "
+                    "constant speed. What is its speed?\n  options: ['40 km/h', '50 km/h', '60 "
+                    "km/h', '70 km/h', '80 km/h']\n  answer: C\n  explanation: E\n",
+                    Severity::Warning, 9, "question P2 shares over 80% of its words with P1",
+                    "of its words"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Check, TheTinyBankHasNoFindingsOfTheNewChecks) {
+  const std::string all = describe(checkSource(kTiny));
+  for (const char* part : {"option (by", "is missing", "draws only", "of its words"})
+    EXPECT_EQ(all.find(part), std::string::npos) << all;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Texts
 
 struct TextCase {
