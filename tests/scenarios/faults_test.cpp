@@ -2,6 +2,7 @@
 // that fills up, a folder that cannot be written, a store or working file deleted under the
 // program. Each must reach the candidate as a message box, never damage the store, and leave
 // a program that starts again once the cause is gone.
+#include "data/folder_lock.h"
 #include "tests/scenarios/series_bank.h"
 
 #include <cerrno>
@@ -33,7 +34,8 @@ std::vector<std::string> leftovers(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (!name.ends_with(".dll") && !name.ends_with(".enc"))
+    // The lock file stays while the program holds the folder.
+    if (!name.ends_with(".dll") && !name.ends_with(".enc") && !data::isLockFile(name))
       names.push_back(name);
   }
   return names;
