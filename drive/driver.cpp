@@ -351,10 +351,18 @@ bool Driver::run(std::string_view rawLine) {
     started_ = true;
     try {
       folder_.emplace(session_.appDir);
-    } catch (const data::DataError& e) {
-      // As the program does: one box says why, and nothing in the folder is touched.
+    } catch (const data::FolderInUse& e) {
+      // As the program does: one box says so and nothing in the folder is touched. The script
+      // was meant for a program that never ran.
       platform_.messageBox({e.what(), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
       return fail(e.what());
+    } catch (const data::DataError& e) {
+      // A folder that cannot be used stops the start as any unusable file does.
+      const std::string why = e.what();
+      return guarded([&] {
+        platform_.messageBox({why, ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+        app_.endProgram();
+      });
     }
     return guarded([&] { app_.show("frm_Welcome"); });
   }
