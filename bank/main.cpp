@@ -2,6 +2,7 @@
 #include "bank/checks.h"
 #include "bank/simulate.h"
 #include "bank/source_io.h"
+#include "data/folder_lock.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -25,7 +26,7 @@ int report(const std::vector<Finding>& findings, std::ostream& out) {
   return errors > 0 ? 1 : 0;
 }
 
-int build(const fs::path& src, const fs::path& out) {
+int build(const fs::path& src, const fs::path& out, bool force) {
   std::vector<Finding> findings = bank::checkSource(src);
   if (bank::hasErrors(findings)) {
     report(findings, std::cerr);
@@ -34,6 +35,16 @@ int build(const fs::path& src, const fs::path& out) {
   }
   bank::BuiltSource built = bank::readSource(src);
   try {
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec)
+      throw data::DataError("cannot create the folder " + out.string() + ": " + ec.message());
+    // Held for the whole build: a program working on the folder must not see it half-built.
+    const data::FolderLock held(out);
+    if (std::vector<Finding> refused = bank::prepareBuildFolder(out, force); !refused.empty()) {
+      report(refused, std::cerr);
+      return 1;
+    }
     bank::writeStore(built.store, built.login, out);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
@@ -67,6 +78,9 @@ int main(int argc, char** argv) {
   CLI::App* buildCmd = cli.add_subcommand("build", "build the store files from a YAML source");
   buildCmd->add_option("SRC", src, "source folder (plans.yaml, ...)")->required();
   buildCmd->add_option("OUT", out, "store folder to write")->required();
+  bool buildForce = false;
+  buildCmd->add_flag("--force", buildForce,
+                     "build over the store files, working files and results in OUT");
 
   std::string store;
   bool force = false;
@@ -93,7 +107,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   if (*buildCmd)
-    return build(src, out);
+    return build(src, out, buildForce);
   if (*exportCmd) {
     std::vector<Finding> findings = bank::exportStore(store, src, force);
     const int status = findings.empty() ? 0 : report(findings, std::cerr);

@@ -3,6 +3,7 @@
 #include "bank/checks.h"
 #include "bank/keys.h"
 #include "bank/source_io.h"
+#include "data/folder_lock.h"
 #include "drive/driver.h"
 #include "ui/platform.h"
 
@@ -62,7 +63,7 @@ private:
 
 void copyFolder(const fs::path& from, const fs::path& to) {
   for (const auto& entry : fs::directory_iterator(from)) {
-    if (entry.is_regular_file())
+    if (entry.is_regular_file() && !data::isLockFile(entry.path()))
       fs::copy_file(entry.path(), to / entry.path().filename(),
                     fs::copy_options::overwrite_existing);
   }
@@ -521,6 +522,17 @@ int simulate(const fs::path& dir, const SimulationOptions& options, std::ostream
   fs::create_directories(prepared);
   try {
     if (isStoreFolder(dir)) {
+      // Held while it is read, so a program working on it cannot change it half-way through
+      // the copy; the simulation itself runs on the copies.
+      std::optional<data::FolderLock> held;
+      try {
+        held.emplace(dir);
+      } catch (const data::FolderInUse&) {
+        throw;
+      } catch (const data::DataError&) {
+        // A folder this user cannot write (an installed bank) cannot hold a lock; it is read as
+        // it is.
+      }
       copyFolder(dir, prepared);
     } else if (isSourceFolder(dir)) {
       BuiltSource source = readSource(dir);

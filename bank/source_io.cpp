@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <limits>
-#include <sstream>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 namespace bank {
@@ -105,17 +104,23 @@ private:
   std::optional<SourceFile> open(const char* name, bool optional = false) {
     SourceFile f;
     f.path = (dir_ / name).generic_string();
-    std::ifstream in(dir_ / name, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir_ / name, ec))) {
       if (!optional) {
-        error(f.path, 0, "the file is missing (or cannot be read)");
+        error(f.path, 0, "the file is missing");
         out_.complete = false;
       }
       return std::nullopt;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    f.content = buf.str();
+    try {
+      // Read as the program reads its files: a pipe or a folder in a file's place is reported
+      // rather than waited on.
+      f.content = data::readFile(dir_ / name);
+    } catch (const data::DataError& e) {
+      error(f.path, 0, errorFinding(e, f.path).message);
+      out_.complete = false;
+      return std::nullopt;
+    }
     f.lineStarts.push_back(0);
     for (std::size_t i = 0; i < f.content.size(); ++i) {
       if (f.content[i] == '\n')
@@ -123,6 +128,12 @@ private:
     }
     try {
       f.root = YAML::Load(f.content);
+    } catch (const YAML::DeepRecursion& e) {
+      error(f.path, e.mark.line + 1,
+            "YAML nested too deeply (more than " + std::to_string(e.depth()) +
+                " levels); a bank source needs only a few levels");
+      out_.complete = false;
+      return std::nullopt;
     } catch (const YAML::Exception& e) {
       error(f.path, e.mark.line + 1, "YAML syntax: " + e.msg);
       out_.complete = false;
@@ -468,6 +479,27 @@ void writeStore(const data::StoreTables& store, const data::Table& login, const 
   for (FileId id : data::kCopyOrder)
     data::saveTable(data::storePath(dir, id), store.of(id));
   data::saveTable(data::storePath(dir, FileId::lin), login);
+}
+
+std::vector<Finding> prepareBuildFolder(const fs::path& dir, bool force) {
+  if (force) {
+    try {
+      data::recoverStore(dir);
+    } catch (const data::DataError& e) {
+      return {errorFinding(e, dir.generic_string())};
+    }
+    return {};
+  }
+  const std::vector<std::string> found = data::storeFilesIn(dir);
+  if (found.empty())
+    return {};
+  std::string list;
+  for (const std::string& name : found)
+    list += (list.empty() ? "" : ", ") + name;
+  return {{Severity::Error, dir.generic_string(), 0,
+           "the folder holds " + list +
+               "; a build would replace the bank and any results there, so it writes nothing "
+               "(--force to build over them)"}};
 }
 
 std::optional<data::StoreTables> readStoreFiles(const fs::path& dir,

@@ -75,6 +75,12 @@ BuiltSource readSource(const std::filesystem::path& dir);
 void writeStore(const data::StoreTables& store, const data::Table& login,
                 const std::filesystem::path& dir);
 
+/// What stops a build into `dir`, which the caller holds (data::FolderLock): without `force`,
+/// any file of a store, of a test in progress or of an interrupted commit there (the build
+/// would replace a candidate's results); with `force`, nothing, once an interrupted commit has
+/// been finished or dropped so it cannot later overwrite what the build writes.
+std::vector<Finding> prepareBuildFolder(const std::filesystem::path& dir, bool force);
+
 /// Reads the eleven store files of `dir` one by one, so every unreadable file is reported.
 /// Returns the tables when all of them read.
 std::optional<data::StoreTables> readStoreFiles(const std::filesystem::path& dir,

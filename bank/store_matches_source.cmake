@@ -7,6 +7,9 @@ if(NOT built EQUAL 0)
 endif()
 file(GLOB built_files RELATIVE ${WORK} ${WORK}/*)
 file(GLOB stored_files RELATIVE ${STORE} ${STORE}/*)
+# The lock file a build holds its folder with is no part of a store.
+list(REMOVE_ITEM built_files korvat.lock)
+list(REMOVE_ITEM stored_files korvat.lock)
 if(NOT built_files STREQUAL stored_files)
   message(FATAL_ERROR "bank/store holds [${stored_files}] but the source builds [${built_files}]; "
     "run the bank_store target")

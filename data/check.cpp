@@ -1,11 +1,13 @@
 #include "data/check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace data {
 
@@ -67,7 +69,7 @@ std::string upper(std::string_view s) {
 std::string inQuotes(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
-  out.append(1, '"').append(s).append(1, '"');
+  out.append(1, '"').append(printableBytes(s)).append(1, '"');
   return out;
 }
 
@@ -88,6 +90,7 @@ public:
     checkPlan(FileId::t1, "CSR", kVerbalPlanLength, "verbal");
     checkPassageGroups();
     checkPlanAgainstBanks();
+    checkHistory();
     if (store_.of(FileId::tsgd).empty()) {
       add(Severity::Error, FileId::tsgd, 0, 0,
           "holds no tests; the series needs at least one test record");
@@ -384,6 +387,37 @@ private:
         add(Severity::Error, bank.id, 0, 0,
             "the plan asks for " + std::to_string(needed) + " " + bank.typeName +
                 " questions but the bank holds only " + std::to_string(held));
+      }
+    }
+  }
+
+  /// The history files feed 16-bit counters (test numbers, marks and their sums per test): a
+  /// value past that range would stop the summary, so it is reported here with its place.
+  void checkHistory() {
+    constexpr int kMax16 = 32767;
+    for (auto [id, testField] :
+         {std::pair{FileId::uspd, 2}, std::pair{FileId::tdd, 1}, std::pair{FileId::tsgd, 1}}) {
+      const Table& t = store_.of(id);
+      for (int r = 1; r < t.next(); ++r) {
+        checkRange(id, r, testField, t[r].i32(testField), 1, kMax16, "the test number");
+      }
+    }
+    constexpr int kMarks = 4;
+    const Table& results = store_.of(FileId::tdd);
+    auto inRange = [](std::int32_t marks) { return marks >= 0 && marks <= kMax16; };
+    for (int r = 1; r < results.next(); ++r) {
+      const std::int32_t marks = results[r].i32(kMarks);
+      checkRange(FileId::tdd, r, kMarks, marks, 0, kMax16, "the marks");
+      // The summary adds up the records two by two, in file order.
+      if (r % 2 != 0) {
+        continue;
+      }
+      const std::int32_t before = results[r - 1].i32(kMarks);
+      if (inRange(marks) && inRange(before) && marks + before > kMax16) {
+        add(Severity::Error, FileId::tdd, r, kMarks,
+            "the marks of this record and the one before add up to " +
+                std::to_string(marks + before) + "; a test's marks must add up to at most " +
+                std::to_string(kMax16));
       }
     }
   }

@@ -16,6 +16,11 @@ inline constexpr std::array<FileId, 11> kCopyOrder = {
     FileId::qt1d, FileId::qdsmd, FileId::qpsd, FileId::uspd, FileId::tdd, FileId::tsgd,
     FileId::t1,   FileId::vrmd,  FileId::vsmd, FileId::cdd,  FileId::vcmd};
 
+/// All twelve files: the eleven pairs in kCopyOrder, then the login file.
+inline constexpr std::array<FileId, 12> kAllFiles = {
+    FileId::qt1d, FileId::qdsmd, FileId::qpsd, FileId::uspd, FileId::tdd,  FileId::tsgd,
+    FileId::t1,   FileId::vrmd,  FileId::vsmd, FileId::cdd,  FileId::vcmd, FileId::lin};
+
 const Layout& layoutOf(FileId id);
 /// Short name, e.g. "qpsd".
 const char* shortName(FileId id);

@@ -89,7 +89,7 @@ bool isEmptyDate(const Date& d) {
 std::string quoteForMessage(std::string_view s) {
   constexpr std::size_t kMax = 40;
   std::string out = "\"";
-  out.append(s.substr(0, kMax));
+  out.append(printableBytes(s.substr(0, kMax)));
   if (s.size() > kMax) {
     out += "...";
   }
@@ -682,6 +682,23 @@ std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
   std::vector<Record> records = parser.run();
   canonical = parser.canonical();
   return records;
+}
+
+std::string printableBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 } // namespace data

@@ -90,6 +90,10 @@ private:
   mutable const Layout* lineLayout_ = nullptr;
 };
 
+/// The bytes of a field as a message quotes them: every control character (a NUL, a line break)
+/// written as \xNN, since a message is passed on as a C string and shown as text.
+std::string printableBytes(std::string_view bytes);
+
 /// Formats one record in canonical form (no line ending). Throws DataError when a text holds a
 /// double quote, which the format cannot carry.
 std::string formatRecord(const Layout& layout, const Record& record);

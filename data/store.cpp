@@ -1,10 +1,12 @@
 #include "data/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -53,6 +55,43 @@ void removeFile(const std::filesystem::path& p) {
     throw DataError("cannot remove " + p.filename().string() + " (" + p.string() +
                     "): " + std::strerror(errno));
   }
+}
+
+/// Removes a file the program left behind, if there is one. Anything else under that name (a
+/// folder, a pipe) stays and is reported: it is no file of ours.
+void removeLeftover(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      return;
+    }
+    throw DataError("cannot look into the folder " + p.parent_path().string() + ": " +
+                    std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    throw DataError(p.filename().string() + " (" + p.string() +
+                    "): is not a regular file, and the program needs that name for its own "
+                    "files; move it out of the folder");
+  }
+  removeFile(p);
+}
+
+/// Every temporary file a whole-file write of the program can leave when it is interrupted.
+std::vector<std::filesystem::path> temporaryFiles(const std::filesystem::path& appDir) {
+  std::vector<std::filesystem::path> files;
+  auto add = [&](std::filesystem::path p) {
+    p += ".tmp";
+    if (std::find(files.begin(), files.end(), p) == files.end()) {
+      files.push_back(std::move(p));
+    }
+  };
+  for (FileId id : kAllFiles) {
+    add(workingPath(appDir, id));
+    add(storePath(appDir, id));
+    add(withSuffix(storePath(appDir, id), ".new"));
+  }
+  add(appDir / kCommitMarker);
+  return files;
 }
 
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -108,12 +147,12 @@ void setCommitCrashPoint(int step) {
 }
 
 void recoverStore(const std::filesystem::path& appDir) {
-  // Temporary files of interrupted atomic writes never hold anything the store relies on.
-  for (FileId id : kCopyOrder) {
-    removeFile(withSuffix(stagedPath(appDir, id), ".tmp"));
+  // Temporary files of interrupted atomic writes never hold anything the store relies on, and
+  // one left in place must not be written through (it may be a link planted there).
+  for (const std::filesystem::path& temp : temporaryFiles(appDir)) {
+    removeLeftover(temp);
   }
   const std::filesystem::path marker = appDir / kCommitMarker;
-  removeFile(withSuffix(marker, ".tmp"));
 
   if (fileExists(marker)) {
     // Every staged file was complete and flushed before the marker was written: finish.
@@ -140,6 +179,28 @@ void recoverStore(const std::filesystem::path& appDir) {
   if (removed) {
     syncDir(appDir);
   }
+}
+
+std::vector<std::string> storeFilesIn(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> candidates;
+  for (FileId id : kAllFiles) {
+    candidates.push_back(storePath(dir, id));
+  }
+  for (FileId id : kCopyOrder) {
+    candidates.push_back(workingPath(dir, id));
+  }
+  for (FileId id : kCopyOrder) {
+    candidates.push_back(stagedPath(dir, id));
+  }
+  candidates.push_back(dir / kCommitMarker);
+  std::vector<std::string> found;
+  for (const std::filesystem::path& p : candidates) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0) {
+      found.push_back(p.filename().string());
+    }
+  }
+  return found;
 }
 
 StoreTables decript_codetext(const std::filesystem::path& appDir) {
@@ -173,8 +234,15 @@ StoreTables decript_codetext(const std::filesystem::path& appDir) {
     }
     throw;
   }
-  for (const FileId id : kCopyOrder) {
-    replaceWithTemp(workingPath(appDir, id), Flush::Later);
+  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+    try {
+      replaceWithTemp(workingPath(appDir, kCopyOrder[i]), Flush::Later);
+    } catch (...) {
+      for (std::size_t j = i + 1; j < kCopyOrder.size(); ++j) {
+        dropTempFile(workingPath(appDir, kCopyOrder[j]));
+      }
+      throw;
+    }
   }
   return store;
 }
@@ -205,7 +273,10 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
   try {
     for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
       commitStep(++step);
-      writeFileAtomic(stagedPath(appDir, kCopyOrder[i]), bytes[i]);
+      // The staged file takes the mode of the store file it replaces, and is refused when
+      // that one is read-only.
+      writeFileAtomic(stagedPath(appDir, kCopyOrder[i]), bytes[i], Flush::ToDisk,
+                      storePath(appDir, kCopyOrder[i]));
     }
     commitStep(++step);
     writeFileAtomic(appDir / kCommitMarker, "staged files complete\r\n");

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace data {
 
@@ -28,14 +30,20 @@ StoreTables readStore(const std::filesystem::path& appDir);
 /// files are complete and recoverStore finishes the commit.
 inline constexpr const char* kCommitMarker = "commit.pending";
 
-/// Finishes or rolls back a commit that a crash interrupted, so the store is whole again.
-/// Called before anything reads the store (decript_codetext and Save_Data_Files call it first).
+/// Finishes or rolls back a commit that a crash interrupted, so the store is whole again, and
+/// removes the temporary files interrupted writes left. Called before anything reads the store
+/// (decript_codetext and Save_Data_Files call it first), by the one copy that holds the folder.
 void recoverStore(const std::filesystem::path& appDir);
+
+/// The files of the store scheme in `dir`, by name: store and login files, working files,
+/// staged commit files and the commit marker, in that order (the lock file is none of them).
+std::vector<std::string> storeFilesIn(const std::filesystem::path& dir);
 
 /// Copies the eleven store files to their working files in canonical form. Each is read,
 /// checked and written beside its working file in turn; only when all eleven are written do
-/// they replace the working files, so a store file missing or malformed, or a write that fails,
-/// replaces none and leaves nothing behind (throws DataError). An empty store file gives a
+/// they replace the working files, so a store file missing or malformed, a working file that
+/// cannot be replaced (read-only, not a regular file) or a write that fails replaces none and
+/// leaves nothing behind (throws DataError). An empty store file gives a
 /// 0-byte working file. The copies are not flushed to disk: every start makes them again.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
 

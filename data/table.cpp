@@ -210,8 +210,9 @@ int writesSoFar() {
   return gWriteFailure.count;
 }
 
-void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, Flush flush) {
-  writeFileAtomic(file, std::span<const std::string_view>(&bytes, 1), flush);
+void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes, Flush flush,
+                     const std::filesystem::path& modeOf) {
+  writeFileAtomic(file, std::span<const std::string_view>(&bytes, 1), flush, modeOf);
 }
 
 namespace {
@@ -222,6 +223,56 @@ std::filesystem::path tempPathOf(const std::filesystem::path& file) {
   return temp;
 }
 
+[[noreturn]] void notRegular(const std::filesystem::path& file, const std::string& why) {
+  throw DataError(describe(file) + ": is not a regular file" + why);
+}
+
+/// The mode of the new version of a file that replaces `old`: the mode `old` has, so a save
+/// never opens the candidate's results to others, or 0600 when there is none yet (the folder
+/// holds personal results). A read-only file is not replaced behind its owner's back.
+mode_t modeReplacing(const std::filesystem::path& old) {
+  struct stat st {};
+  if (::lstat(old.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      return 0600;
+    }
+    failWith("cannot save", old, errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    return 0600; // the link itself is replaced; nothing is written through it
+  }
+  if (!S_ISREG(st.st_mode)) {
+    notRegular(old, ", so it cannot be saved; move it out of the folder");
+  }
+  // The mode bits decide for the superuser too, who may write any file.
+  if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, old.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw DataError(describe(old) +
+                    ": the file is read-only, so it was not replaced; make it writable and try "
+                    "again");
+  }
+  return st.st_mode & 07777;
+}
+
+/// Creates the temporary file `temp` afresh: never through a link or into anything planted at
+/// its name, which is removed first when it is a file or a link. Returns the descriptor, or -1
+/// with errno set.
+int createTemp(const std::filesystem::path& temp, const std::filesystem::path& file) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST || attempt > 0) {
+      return fd;
+    }
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      notRegular(temp, ", and it is in the way of saving " + file.filename().string() +
+                           "; move it out of the folder");
+    }
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+      return -1;
+    }
+  }
+}
+
 } // namespace
 
 void dropTempFile(const std::filesystem::path& file) noexcept {
@@ -229,13 +280,13 @@ void dropTempFile(const std::filesystem::path& file) noexcept {
 }
 
 void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
-                     Flush flush) {
-  writeTempFile(file, pieces, flush);
+                     Flush flush, const std::filesystem::path& modeOf) {
+  writeTempFile(file, pieces, flush, modeOf);
   replaceWithTemp(file, flush);
 }
 
 void writeTempFile(const std::filesystem::path& file, std::span<const std::string_view> pieces,
-                   Flush flush) {
+                   Flush flush, const std::filesystem::path& modeOf) {
   const std::filesystem::path temp = tempPathOf(file);
 
   auto abandon = [&](const std::string& what, int err) {
@@ -247,9 +298,13 @@ void writeTempFile(const std::filesystem::path& file, std::span<const std::strin
   if (injected != 0 && failsOnCreate(injected)) {
     failWith("cannot save", file, injected);
   }
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  const mode_t mode = modeReplacing(modeOf.empty() ? file : modeOf);
+  Fd fd(createTemp(temp, file));
   if (fd.get() < 0) {
     failWith("cannot save", file, errno);
+  }
+  if (::fchmod(fd.get(), mode) != 0) {
+    abandon("cannot save", errno);
   }
   std::size_t total = 0;
   for (std::string_view piece : pieces) {
@@ -329,7 +384,8 @@ std::string readFile(const std::filesystem::path& file) {
   if (!gPending.empty()) {
     writePending(file);
   }
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: a pipe or a device planted in a file's place must not hang the program.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     int err = errno;
     if (err == ENOENT) {
@@ -342,7 +398,7 @@ std::string readFile(const std::filesystem::path& file) {
     failWith("cannot read", file, errno);
   }
   if (!S_ISREG(st.st_mode)) {
-    throw DataError(describe(file) + ": not a file");
+    notRegular(file, "");
   }
   // Read straight into the result; a file that grows meanwhile is read to its end all the same.
   std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');

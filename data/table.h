@@ -75,23 +75,28 @@ enum class Flush {
   Later,
 };
 
-/// Writes `bytes` to `file` atomically. Throws DataError naming the file on any failure, and
-/// leaves the old file in place.
+/// Writes `bytes` to `file` atomically through a temporary file beside it ("<file>.tmp"),
+/// created afresh: whatever stands at that name is removed first, never written through.
+/// The new file keeps the mode of the file it replaces, `modeOf` when given (a staged file
+/// takes the mode of the file it will replace in turn), and a file new to the folder gets 0600.
+/// Throws DataError naming the file on any failure, also when the file it replaces is read-only
+/// or is not a regular file, and leaves the old file in place.
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes,
-                     Flush flush = Flush::ToDisk);
+                     Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
 /// Writes the bytes of `pieces`, one after another, to `file` atomically, as above, without
 /// joining them in memory first.
 void writeFileAtomic(const std::filesystem::path& file, std::span<const std::string_view> pieces,
-                     Flush flush = Flush::ToDisk);
+                     Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
 /// The two halves of writeFileAtomic, for writing several files that must all be ready before
 /// any of them replaces its old version: writeTempFile writes the bytes beside `file` (counted
 /// and failing as a whole-file write does) and removes what it wrote on failure;
 /// replaceWithTemp puts them in its place; dropTempFile removes a temporary file not used.
 void writeTempFile(const std::filesystem::path& file, std::span<const std::string_view> pieces,
-                   Flush flush = Flush::ToDisk);
+                   Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
 void replaceWithTemp(const std::filesystem::path& file, Flush flush = Flush::ToDisk);
 void dropTempFile(const std::filesystem::path& file) noexcept;
-/// Reads a whole file. Throws DataError naming the file when it is missing or unreadable.
+/// Reads a whole file. Throws DataError naming the file when it is missing or unreadable, or
+/// when it is not a regular file (a pipe or a device there is never waited on).
 std::string readFile(const std::filesystem::path& file);
 
 /// Test hook: the `n`-th whole-file write from now on (1-based, counting every writeFileAtomic)

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -45,6 +46,44 @@ bool parseInt(const std::string& text, long long& value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end;
+}
+
+bool fitsInt(long long value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+/// Ticks one command may ask for, as for the ticks of `answer ... after N`: a script that asks
+/// for more would keep the driver busy for hours.
+constexpr long long kMaxTicks = 10'000'000;
+
+/// A word of the script as an error event echoes it: a line may be a megabyte long.
+std::string shown(std::string_view word) {
+  constexpr std::size_t kMaxEcho = 200;
+  if (word.size() <= kMaxEcho)
+    return std::string(word);
+  return std::string(word.substr(0, kMaxEcho)) + "...";
+}
+
+/// Reads one line without its line feed into `line`. Returns false at the end of the input,
+/// and sets `tooLong` (leaving the first `max` bytes in `line`) when the line goes on past
+/// `max` bytes, reading no further than that.
+bool readLine(std::istream& in, std::string& line, std::size_t max, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      return !line.empty();
+    }
+    if (c == '\n')
+      return true;
+    if (line.size() == max) {
+      tooLong = true;
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
 }
 
 const char* buttonsName(ui::Buttons b) {
@@ -225,7 +264,7 @@ bool Driver::run(std::string_view rawLine) {
       "date",   "clock", "start",  "click", "mousemove", "mousedown", "focus", "key",
       "scroll", "close", "answer", "tick",  "dump",      "forms",     "shot"};
   if (!kCommands.contains(cmd))
-    return fail("unknown command: " + cmd);
+    return fail("unknown command: " + shown(cmd));
 
   auto argCount = [&](std::size_t min, std::size_t max) {
     return words.size() >= min + 1 && words.size() <= max + 1;
@@ -276,7 +315,7 @@ bool Driver::run(std::string_view rawLine) {
     if (!argCount(1, 1))
       return usage("dump FORM");
     if (!app_.knows(words[1]))
-      return fail("unknown screen: " + words[1]);
+      return fail("unknown screen: " + shown(words[1]));
     emit(dump(words[1]));
     return true;
   }
@@ -303,6 +342,8 @@ bool Driver::run(std::string_view rawLine) {
     }
     if (app_.ended() && !endPrinted_) {
       endPrinted_ = true;
+      // The program's run is over; the folder is free for the next one.
+      folder_.reset();
       emit(Json{{"event", "end"}});
     }
     return true;
@@ -314,6 +355,21 @@ bool Driver::run(std::string_view rawLine) {
     if (started_)
       return fail("the program has already started");
     started_ = true;
+    try {
+      folder_.emplace(session_.appDir);
+    } catch (const data::FolderInUse& e) {
+      // As the program does: one box says so and nothing in the folder is touched. The script
+      // was meant for a program that never ran.
+      platform_.messageBox({e.what(), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+      return fail(e.what());
+    } catch (const data::DataError& e) {
+      // A folder that cannot be used stops the start as any unusable file does.
+      const std::string why = e.what();
+      return guarded([&] {
+        platform_.messageBox({why, ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+        app_.endProgram();
+      });
+    }
     return guarded([&] { app_.show("frm_Welcome"); });
   }
   if (!started_)
@@ -321,8 +377,9 @@ bool Driver::run(std::string_view rawLine) {
 
   if (cmd == "tick") {
     long long n = 1;
-    if (words.size() > 2 || (words.size() == 2 && (!parseInt(words[1], n) || n < 0))) {
-      return usage("tick [N]");
+    if (words.size() > 2 ||
+        (words.size() == 2 && (!parseInt(words[1], n) || n < 0 || n > kMaxTicks))) {
+      return usage("tick [N] (N from 0 to 10000000)");
     }
     for (long long i = 0; i < n && !app_.ended(); ++i) {
       bool ok = guarded([&] { platform_.tick(); });
@@ -337,7 +394,7 @@ bool Driver::run(std::string_view rawLine) {
     return fail("missing screen name: " + cmd);
   const std::string& formName = words[1];
   if (!app_.knows(formName))
-    return fail("unknown screen: " + formName);
+    return fail("unknown screen: " + shown(formName));
   ui::Form* form = app_.existing(formName);
   if (!form || !form->loaded() || !form->visible()) {
     return fail("screen not on view: " + formName);
@@ -361,7 +418,7 @@ bool Driver::run(std::string_view rawLine) {
     }
     std::string error;
     if (!renderShot(*form, words[2], scale, &error))
-      return fail("shot failed: " + error);
+      return fail("shot failed: " + shown(error));
     emit(Json{{"event", "shot"}, {"form", formName}, {"file", words[2]}});
     return true;
   }
@@ -378,12 +435,12 @@ bool Driver::run(std::string_view rawLine) {
 
   if (cmd == "scroll") {
     long long value = 0;
-    if (words.size() != 4 || !parseInt(words[3], value) || value < 0) {
-      return usage("scroll FORM CONTROL VALUE");
+    if (words.size() != 4 || !parseInt(words[3], value) || value < 0 || !fitsInt(value)) {
+      return usage("scroll FORM CONTROL VALUE (VALUE from 0 to 2147483647)");
     }
     ui::Control* bar = form->find(controlName);
     if (!bar || bar->kind() != ui::Kind::ScrollBar)
-      return fail("not a scroll bar: " + controlName);
+      return fail("not a scroll bar: " + shown(controlName));
     if (!onView(*form, *bar) || !bar->enabled()) {
       emit(Json{{"event", "ignored"}, {"control", bar->key()}, {"reason", "hidden or disabled"}});
       return true;
@@ -394,9 +451,11 @@ bool Driver::run(std::string_view rawLine) {
     return true; // no screen has a handler for a click on the form itself
   }
   takeIndex();
+  if (!fitsInt(index))
+    return fail("index out of range: " + std::to_string(index) + " (at most 2147483647)");
   ui::Control* control = form->find(controlName, static_cast<int>(index));
   if (!control) {
-    return fail("unknown control: " + formName + " " + controlName +
+    return fail("unknown control: " + formName + " " + shown(controlName) +
                 (index >= 0 ? "(" + std::to_string(index) + ")" : ""));
   }
   auto ignored = [&](const char* why) {
@@ -449,7 +508,12 @@ bool Driver::run(std::string_view rawLine) {
 
 int Driver::runScript(std::istream& in) {
   std::string line;
-  while (std::getline(in, line)) {
+  bool tooLong = false;
+  while (readLine(in, line, kMaxLine, tooLong)) {
+    if (tooLong) {
+      fail("a script line is longer than " + std::to_string(kMaxLine) + " bytes: " + shown(line));
+      return 2;
+    }
     if (!run(line))
       return 2;
   }

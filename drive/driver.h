@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/session.h"
+#include "data/folder_lock.h"
 #include "ui/application.h"
 #include "ui/headless.h"
 
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +25,16 @@ public:
   ~Driver();
 
   /// Runs one script line (blank lines and # comments are skipped). Returns false when the
-  /// script cannot go on; the error event has been printed then.
+  /// script cannot go on; the error event has been printed then. `start` takes the application
+  /// folder until the program ends; when another copy holds it, the program's box says so and
+  /// the script cannot go on.
   bool run(std::string_view line);
-  /// Runs a whole script; returns the exit status (0, or 2 after an error event).
+  /// Runs a whole script; returns the exit status (0, or 2 after an error event). A line longer
+  /// than kMaxLine is an error, read no further than that.
   int runScript(std::istream& in);
+
+  /// The longest script line, in bytes.
+  static constexpr std::size_t kMaxLine = 1 << 20;
 
   /// The state of a screen as `dump` prints it; never loads a screen.
   nlohmann::ordered_json dump(std::string_view form) const;
@@ -42,6 +50,9 @@ private:
   bool fail(const std::string& message);
 
   std::ostream& out_;
+  // Declared first, so a driver destroyed before its program ended holds the folder until
+  // everything else of the program has gone.
+  std::optional<data::FolderLock> folder_;
   ui::HeadlessPlatform platform_;
   app::Session session_;
   ui::Application app_;

@@ -2,6 +2,8 @@
 
 #include "data/files.h"
 
+#include <stdexcept>
+
 namespace results {
 
 namespace {
@@ -16,6 +18,13 @@ std::string timePart(std::int32_t n) {
   if (n < 10)
     return "0" + std::to_string(n);
   return " " + std::to_string(n);
+}
+
+/// Where the marks of section result `record` sit, as a message names them.
+std::string marksPlace(int record) {
+  const data::Layout& layout = data::layoutOf(data::FileId::tdd);
+  return data::workingName(data::FileId::tdd) + ", record " + std::to_string(record) +
+         ", field 4 (" + layout.fields[3].name + ")";
 }
 
 } // namespace
@@ -45,14 +54,22 @@ SummaryList buildSummaryList(const data::Table& tdd,
   for (int k = 1; k < tdd.next(); ++k) {
     const data::Record& rec = tdd[k];
     const std::int32_t marks = rec.i32(4);
-    running = app::add16(running, marks);
-    list.total_marks = running;
     const std::string& section = rec.text(2);
-    if (section == "Verbal") {
-      list.verbal_marks = app::to16(marks);
-    } else {
-      list.quant_marks = app::to16(marks);
+    try {
+      (section == "Verbal" ? list.verbal_marks : list.quant_marks) = app::to16(marks);
+    } catch (const std::overflow_error&) {
+      throw std::overflow_error(marksPlace(k) + ": " + std::to_string(marks) +
+                                " marks do not fit the summary's count of at most 32767");
     }
+    try {
+      running = app::add16(running, marks);
+    } catch (const std::overflow_error&) {
+      throw std::overflow_error(marksPlace(k) +
+                                ": the marks of this record and the one before add up to " +
+                                std::to_string(std::int64_t{running} + marks) +
+                                ", more than the summary's count of at most 32767");
+    }
+    list.total_marks = running;
 
     const std::string time = timeText(rec.i32(3));
     const std::string tail = std::to_string(marks) + kTab + dateText(rec.date(5)) + kBr;

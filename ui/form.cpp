@@ -20,16 +20,15 @@ Control& Form::add(std::string name, Kind kind, int left, int top, int width, in
   auto control = std::make_unique<Control>(*this, std::move(name), index, kind);
   control->move(left, top, width, height);
   control->setCaption(std::move(caption));
+  Control& added = *control;
   controls_.push_back(std::move(control));
-  return *controls_.back();
+  byKey_.emplace(Key{added.name(), added.index()}, &added);
+  return added;
 }
 
 Control* Form::find(std::string_view name, int index) const {
-  for (const auto& c : controls_) {
-    if (c->name() == name && c->index() == index)
-      return c.get();
-  }
-  return nullptr;
+  const auto it = byKey_.find(Key{name, index});
+  return it == byKey_.end() ? nullptr : it->second;
 }
 
 Control& Form::operator()(std::string_view name, int index) const {
@@ -45,6 +44,7 @@ void Form::remove(std::string_view name, int index) {
     return;
   if (focus_ == it->get())
     focus_ = nullptr;
+  byKey_.erase(Key{(*it)->name(), (*it)->index()});
   controls_.erase(it);
 }
 

@@ -3,9 +3,11 @@
 
 #include "ui/control.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,7 +91,22 @@ private:
   std::string name_;
   std::string caption_;
   int width_ = 9900, height_ = 7200;
+  /// A control's name and array index, as a lookup key.
+  struct Key {
+    std::string_view name;
+    int index;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string_view>{}(k.name) ^ (static_cast<std::size_t>(k.index) * 31u);
+    }
+  };
+
   std::vector<std::unique_ptr<Control>> controls_;
+  /// Every control by its key (the views point into the controls' own names), so a screen that
+  /// makes one control per record (the summary's review links) finds each in constant time.
+  std::unordered_map<Key, Control*, KeyHash> byKey_;
   std::vector<Shape> drawing_;
   Control* focus_ = nullptr;
   bool loaded_ = false;

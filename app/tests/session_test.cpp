@@ -3,6 +3,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +117,22 @@ TEST(Config, AResultsServerThatCannotBeUsedIsRefusedWhenTheFileIsRead) {
   std::ofstream(dir.path() / "korvat.conf", std::ios::trunc)
       << "results_server = HTTPS://ok.example/\n";
   EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, "https://ok.example");
+}
+
+// A pipe in the file's place would block the start before any window; it is passed by as a
+// file that cannot be read. Run in a child stopped after ten seconds, so a hang fails the test.
+TEST(Config, APipeInTheSettingsFilesPlaceIsNotWaitedOn) {
+  support::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "korvat.conf").c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    const bool defaults = app::loadConfig(dir.path()).resultsServer == app::Config{}.resultsServer;
+    ::_exit(defaults ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(Login, WritesExactlyOneRecord) {

@@ -2,12 +2,17 @@
 #include "bank/simulate.h"
 #include "bank/source_io.h"
 #include "bank/text.h"
+#include "data/folder_lock.h"
 #include "data/table.h"
 #include "tests/support/scenario.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace bank {
 namespace {
@@ -203,6 +208,9 @@ const char* const kTwoQuestions = "- id: P1\n  level: 3\n  question: Q\n"
                                   "- id: P1\n  level: 3\n  question: Q2\n"
                                   "  options: [a, b, c, d, e]\n  answer: B\n  explanation: E\n";
 
+const std::string kNestedTooDeeply =
+    "tests: " + std::string(5000, '[') + std::string(5000, ']') + "\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Check, BrokenSources,
     ::testing::Values(
@@ -226,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSource{"CharacterOutsideTheCodePage", "critical_reasoning.yaml",
                      "Which must be true?", "Which must be true \xE2\x86\x92", 6, "U+2192"},
         BrokenSource{"StraightDoubleQuote", "passages.yaml", "second paragraph.",
-                     "second \"paragraph\".", 20, "double quote"}),
+                     "second \"paragraph\".", 20, "double quote"},
+        BrokenSource{"NestedTooDeeply", "series.yaml", "", kNestedTooDeeply.c_str(), 1,
+                     "YAML nested too deeply"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Check, MissingFileIsAnError) {
@@ -382,6 +392,140 @@ TEST(Check, TheTinyBankHasNoFindingsOfTheNewChecks) {
   const std::string all = describe(checkSource(kTiny));
   for (const char* part : {"option (by", "is missing", "draws only", "of its words"})
     EXPECT_EQ(all.find(part), std::string::npos) << all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tool as a bank author runs it
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+/// Runs korvat-bank with `arguments` (stopped after 20 seconds: a hang fails, never blocks).
+ToolRun bankTool(const std::string& arguments) {
+  const std::string command = "timeout 20 " + std::string(KORVAT_BANK) + " " + arguments + " 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+std::map<std::string, std::string> folder(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = readText(e.path());
+  return files;
+}
+
+TEST(Tool, PipesInPlaceOfFilesAreReportedNotWaitedOn) {
+  support::TempDir tmp;
+  const fs::path src = copyOfTiny(tmp.path() / "src");
+  fs::remove(src / "plans.yaml");
+  ASSERT_EQ(::mkfifo((src / "plans.yaml").c_str(), 0600), 0);
+  const ToolRun source = bankTool("check " + quoted(src));
+  EXPECT_EQ(source.status, 1) << source.output;
+  EXPECT_NE(source.output.find("plans.yaml: error: is not a regular file"), std::string::npos)
+      << source.output;
+
+  const fs::path store = tmp.path() / "store";
+  buildInto(kTiny, store);
+  fs::remove(store / "dqpsmast.dll");
+  ASSERT_EQ(::mkfifo((store / "dqpsmast.dll").c_str(), 0600), 0);
+  const ToolRun stored = bankTool("check " + quoted(store));
+  EXPECT_EQ(stored.status, 1) << stored.output;
+  EXPECT_NE(stored.output.find("dqpsmast.dll ("), std::string::npos) << stored.output;
+  EXPECT_NE(stored.output.find("error: is not a regular file"), std::string::npos) << stored.output;
+}
+
+// A build over a candidate's folder would empty the responses and reset the test status.
+TEST(Tool, BuildRefusesAFolderOfAStoreOrATestUnlessForced) {
+  support::TempDir tmp;
+  const fs::path dir = tmp.path() / "candidate";
+  buildInto(kTiny, dir);
+  writeText(dir / "duserprof.dll", "\"P1\",1,\"Quantitative\",2,2,40,\"P\",3,0\r\n");
+  const auto before = folder(dir);
+  const ToolRun refused = bankTool("build " + quoted(kTiny) + " " + quoted(dir));
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("--force"), std::string::npos) << refused.output;
+  EXPECT_EQ(folder(dir), before);
+
+  const ToolRun forced = bankTool("build --force " + quoted(kTiny) + " " + quoted(dir));
+  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(readText(dir / "duserprof.dll"), "");
+  EXPECT_FALSE(fs::exists(dir / data::kLockFile));
+}
+
+TEST(Tool, BuildAndSimulateLeaveAFolderHeldByAnotherCopyAlone) {
+  support::TempDir tmp;
+  const fs::path dir = tmp.path() / "held";
+  buildInto(kTiny, dir);
+  const data::FolderLock other(dir);
+  const auto before = folder(dir);
+  for (const std::string& command :
+       {"build --force " + quoted(kTiny) + " " + quoted(dir), "simulate " + quoted(dir)}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = bankTool(command);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("in use by another copy"), std::string::npos) << run.output;
+    EXPECT_EQ(folder(dir), before);
+  }
+}
+
+struct BuildFolderCase {
+  const char* name;
+  std::vector<const char*> files;
+  bool refused;
+};
+
+TEST(Build, RefusesAFolderHoldingAnyFileOfAStoreATestOrACommit) {
+  const BuildFolderCase cases[] = {
+      {"Empty", {}, false},
+      {"OnlyOtherFiles", {"notes.txt", "korvat.lock"}, false},
+      {"AStoreFile", {"dtesgiv.dll"}, true},
+      {"TheLoginFile", {"dlin.dll"}, true},
+      {"AWorkingFile", {"uspd.enc"}, true},
+      {"AnInterruptedCommit", {"duserprof.dll.new", "commit.pending"}, true},
+  };
+  for (const BuildFolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::TempDir tmp;
+    for (const char* name : c.files)
+      writeText(tmp.path() / name, "x\r\n");
+    const std::vector<Finding> findings = prepareBuildFolder(tmp.path(), false);
+    EXPECT_EQ(hasErrors(findings), c.refused) << describe(findings);
+    for (const char* name : c.files) {
+      if (c.refused) {
+        EXPECT_NE(describe(findings).find(name), std::string::npos) << describe(findings);
+      }
+    }
+  }
+}
+
+// A commit a crash interrupted would otherwise be finished over the new build at the next start.
+TEST(Build, ForcedOverAnInterruptedCommitTheBuildIsWhatTheNextStartSees) {
+  support::TempDir tmp;
+  buildInto(kTiny, tmp.path());
+  const std::string results = "1,\"Quantitative\",300,12,#2003-03-03#\r\n";
+  for (FileId id : data::kCopyOrder)
+    writeText(data::storePath(tmp.path(), id).string() + ".new",
+              id == FileId::tdd ? results : readText(data::storePath(tmp.path(), id)));
+  writeText(tmp.path() / data::kCommitMarker, "staged files complete\r\n");
+
+  EXPECT_TRUE(prepareBuildFolder(tmp.path(), true).empty());
+  buildInto(kTiny, tmp.path());
+  data::recoverStore(tmp.path());
+  EXPECT_EQ(readText(data::storePath(tmp.path(), FileId::tdd)), "");
+  for (FileId id : data::kCopyOrder)
+    EXPECT_FALSE(fs::exists(data::storePath(tmp.path(), id).string() + ".new"));
+  EXPECT_FALSE(fs::exists(tmp.path() / data::kCommitMarker));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"IdOfAnotherType",
                    [](StoreTables& s) { of(s, FileId::vrmd)[3].setText(1, "S99"); }, kError,
                    "dvrmast.dll, record 3, field 1 (id)", "does not start with R"},
+        BrokenCase{
+            "IdWithANulByte",
+            [](StoreTables& s) { of(s, FileId::vrmd)[3].setText(1, std::string("X\0Y", 3)); },
+            kError, "dvrmast.dll, record 3, field 1 (id)",
+            "question id \"X\\x00Y\" does not start with R"},
         BrokenCase{"LevelOutOfRange", [](StoreTables& s) { of(s, FileId::qpsd)[4].setI16(8, 6); },
                    kError, "dqpsmast.dll, record 4, field 8 (level)", "must be 1 to 5"},
         BrokenCase{"PassageLevelZero", [](StoreTables& s) { of(s, FileId::cdd)[2].setI16(5, 0); },
@@ -173,6 +178,51 @@ INSTANTIATE_TEST_SUITE_P(
                      t.add(t[1]);
                    },
                    kWarning, "dtemp1.dll", "has 42 questions; a full section has 41"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// Section results of tests 1, 1, 2, ... with the given marks, Quantitative before Verbal.
+void results(StoreTables& s, std::initializer_list<std::int32_t> marks) {
+  Table& t = of(s, FileId::tdd);
+  for (std::int32_t m : marks) {
+    Record r(t.layout());
+    r.setI32(1, t.size() / 2 + 1);
+    r.setText(2, t.size() % 2 == 0 ? "Quantitative" : "Verbal");
+    r.setI32(4, m);
+    t.add(r);
+  }
+}
+
+// The history feeds the summary's 16-bit counters: what would overflow them is found at start.
+INSTANTIATE_TEST_SUITE_P(
+    History, Broken,
+    ::testing::Values(
+        BrokenCase{"MarksPastSixteenBits",
+                   [](StoreTables& s) {
+                     results(s, {12, 40000});
+                   },
+                   kError, "dtesdet.dll, record 2, field 4 (marks)",
+                   "the marks is 40000; it must be 0 to 32767"},
+        BrokenCase{"MarksOfATestAddUpPastSixteenBits",
+                   [](StoreTables& s) {
+                     results(s, {12, 30, 20000, 20000});
+                   },
+                   kError, "dtesdet.dll, record 4, field 4 (marks)", "add up to 40000"},
+        BrokenCase{"ResultOfTestPastSixteenBits",
+                   [](StoreTables& s) {
+                     results(s, {12});
+                     of(s, FileId::tdd)[1].setI32(1, 40000);
+                   },
+                   kError, "dtesdet.dll, record 1, field 1 (test)", "the test number is 40000"},
+        BrokenCase{"ResponseOfTestPastSixteenBits",
+                   [](StoreTables& s) {
+                     Record r(layoutOf(FileId::uspd));
+                     r.setText(1, "P1");
+                     r.setI32(2, 70000);
+                     of(s, FileId::uspd).add(r);
+                   },
+                   kError, "duserprof.dll, record 1, field 2 (test)", "the test number is 70000"},
+        BrokenCase{"StatusOfTestZero", [](StoreTables& s) { of(s, FileId::tsgd)[2].setI32(1, 0); },
+                   kError, "dtesgiv.dll, record 2, field 1 (test)", "the test number is 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(Table, LoadErrorsNameTheFile) {
     const char* why;
   } cases[] = {
       {"Missing", FileId::qpsd, "qpsd.enc (", "the file is missing"},
-      {"Folder", FileId::tdd, "tdd.enc (", "not a file"},
+      {"Folder", FileId::tdd, "tdd.enc (", "is not a regular file"},
       {"Malformed", FileId::tsgd, "tsgd.enc, record 1, line 1, field 2 (taken)", "cut short"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,10 @@
+#include "data/folder_lock.h"
 #include "tests/support/scenario.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <map>
 #include <sstream>
 
 namespace {
@@ -45,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"screen_not_on_view", "start\nclick frmDirections Label5\n", "not on view"},
         ScriptCase{"yes_no_box_without_answer", "start\nclose frm_Welcome\n", "needs an answer"},
         ScriptCase{"command_after_end", "start\nanswer Yes\nclose frm_Welcome\ntick\n",
-                   "has ended"}),
+                   "has ended"},
+        ScriptCase{"ticks_past_the_cap", "start\ntick 10000001\n", "usage: tick"},
+        ScriptCase{"index_past_32_bits", "start\nclick frm_Welcome Image1 4294967297\n",
+                   "index out of range"},
+        ScriptCase{"scroll_value_past_32_bits", "start\nscroll frm_Welcome Image1 4294967296\n",
+                   "usage: scroll"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Drive, AResultsServerThatCannotBeUsedIsRefusedBeforeAnyCommand) {
@@ -74,6 +82,52 @@ TEST(Drive, AResultsServerThatCannotBeUsedIsRefusedBeforeAnyCommand) {
         << first;
     EXPECT_FALSE(driver.app().existing("frm_Welcome")) << "the program never started";
   }
+}
+
+// A line of a megabyte and more is refused after its first megabyte, and the error echoes only
+// its start.
+TEST(Drive, AnOverlongLineIsRefusedAndEchoedShort) {
+  Scenario s;
+  s.writeStore();
+  std::ostringstream out;
+  drive::Driver driver(s.dir(), out);
+  std::istringstream in("start\ndump " + std::string(3 << 20, 'x') + "\nforms\n");
+  EXPECT_EQ(driver.runScript(in), 2);
+  EXPECT_NE(out.str().find("longer than 1048576 bytes: dump xxx"), std::string::npos)
+      << out.str().substr(0, 300);
+  EXPECT_LT(out.str().size(), 400u);
+}
+
+std::map<std::string, std::string> folder(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = data::readFile(e.path());
+  return files;
+}
+
+TEST(Drive, AFolderHeldByAnotherCopyIsLeftAsItIs) {
+  Scenario s;
+  s.writeStore();
+  {
+    const data::FolderLock other(s.dir());
+    const auto before = folder(s.dir());
+    std::ostringstream out;
+    drive::Driver driver(s.dir(), out);
+    std::istringstream in("start\nforms\n");
+    EXPECT_EQ(driver.runScript(in), 2);
+    std::istringstream lines(out.str());
+    std::string box, error;
+    std::getline(lines, box);
+    std::getline(lines, error);
+    const auto boxEvent = nlohmann::json::parse(box);
+    EXPECT_EQ(boxEvent["event"], "msgbox");
+    EXPECT_NE(boxEvent["text"].get<std::string>().find("in use by another copy"),
+              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(error)["event"], "error");
+    EXPECT_EQ(folder(s.dir()), before);
+  }
+  s.run("start");
+  EXPECT_FALSE(s.driver().ended());
 }
 
 TEST(Drive, DumpNeverLoadsAScreenAndFormsListsTheLoadedOnes) {

@@ -1,6 +1,7 @@
 #include "front/qt/app_folder.h"
 
 #include "data/files.h"
+#include "data/folder_lock.h"
 #include "data/table.h"
 
 #include <algorithm>
@@ -18,10 +19,14 @@ FolderChoice chooseAppFolder(const std::optional<fs::path>& option, const fs::pa
                              const fs::path& userDir, const std::vector<fs::path>& bundles) {
   std::error_code ec;
   if (option) {
-    if (!fs::is_directory(*option, ec)) {
-      return {*option, {}, "The folder " + option->string() + " does not exist."};
-    }
-    return {*option, {}, {}};
+    const fs::file_status status = fs::status(*option, ec);
+    if (fs::is_directory(status))
+      return {*option, {}, {}};
+    if (fs::exists(status))
+      return {*option, {}, option->string() + " is not a folder. Name a folder with --data-dir."};
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      return {*option, {}, "The folder " + option->string() + " cannot be used: " + ec.message()};
+    return {*option, {}, "The folder " + option->string() + " does not exist."};
   }
   if (!exeDir.empty() && holdsStore(exeDir))
     return {exeDir, {}, {}};
@@ -44,7 +49,7 @@ int fillFromBank(const fs::path& bank, const fs::path& dir) {
   fs::create_directories(dir);
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(bank)) {
-    if (entry.is_regular_file())
+    if (entry.is_regular_file() && !data::isLockFile(entry.path()))
       files.push_back(entry.path());
   }
   // The plan file marks a filled folder, so it comes last: a start interrupted half-way fills

@@ -1,6 +1,7 @@
 // korvat: KORVAT Diagnostic on the desktop.
 #include "app/screens.h"
 #include "app/session.h"
+#include "data/folder_lock.h"
 #include "front/qt/app_folder.h"
 #include "front/qt/look.h"
 #include "front/qt/pictures.h"
@@ -163,6 +164,19 @@ int main(int argc, char** argv) {
     fail(QString::fromStdString(folder.problem));
     return 1;
   }
+  front::QtPlatform platform;
+  // The folder is held before any file in it is touched, and for the whole run.
+  std::optional<data::FolderLock> held;
+  try {
+    if (!folder.fillFrom.empty())
+      fs::create_directories(folder.dir);
+    held.emplace(folder.dir);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvat: %s\n", e.what());
+    platform.messageBox(
+        {ui::utf8ToCp1252(e.what()), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+    return 1;
+  }
   if (!folder.fillFrom.empty()) {
     try {
       front::fillFromBank(folder.fillFrom, folder.dir);
@@ -190,7 +204,6 @@ int main(int argc, char** argv) {
   if (!server.empty())
     session.config.resultsServer = server;
 
-  front::QtPlatform platform;
   ui::Application app(platform);
   app.setContext(&session);
   app::registerScreens(app);

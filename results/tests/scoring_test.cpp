@@ -134,6 +134,32 @@ TEST(SummaryList, MarksPastSixteenBitsAreAnError) {
   EXPECT_THROW(results::buildSummaryList(tdd, isoDay), std::overflow_error);
 }
 
+TEST(SummaryList, MarksPastSixteenBitsAreNamedByRecordAndField) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> marks;
+    const char* place;
+    const char* why;
+  } cases[] = {
+      {"OneRecord", {12, 40000}, "tdd.enc, record 2, field 4 (marks): ", "40000 marks"},
+      {"APair", {12, 30, 20000, 20000}, "tdd.enc, record 4, field 4 (marks): ", "add up to 40000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data::Table tdd(data::layoutOf(FileId::tdd));
+    for (std::size_t i = 0; i < c.marks.size(); ++i)
+      tdd.add(section(1, i % 2 == 0 ? "Quantitative" : "Verbal", 60, c.marks[i]));
+    try {
+      results::buildSummaryList(tdd, isoDay);
+      ADD_FAILURE() << "no error";
+    } catch (const std::overflow_error& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(c.place, 0), 0u) << m;
+      EXPECT_NE(m.find(c.why), std::string::npos) << m;
+    }
+  }
+}
+
 TEST(ReviewLinks, OddLinksLeaveRoomForTheTotalLine) {
   EXPECT_EQ(results::reviewLinkTops(1000, 0), std::vector<int>{});
   EXPECT_EQ(results::reviewLinkTops(1000, 5), (std::vector<int>{1450, 1690, 2140, 2380, 2830}));

@@ -2,6 +2,7 @@
 // that fills up, a folder that cannot be written, a store or working file deleted under the
 // program. Each must reach the candidate as a message box, never damage the store, and leave
 // a program that starts again once the cause is gone.
+#include "data/folder_lock.h"
 #include "tests/scenarios/series_bank.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -33,7 +35,8 @@ std::vector<std::string> leftovers(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (!name.ends_with(".dll") && !name.ends_with(".enc"))
+    // The lock file stays while the program holds the folder.
+    if (!name.ends_with(".dll") && !name.ends_with(".enc") && !data::isLockFile(name))
       names.push_back(name);
   }
   return names;
@@ -304,6 +307,34 @@ TEST(WriteFailure, AReadOnlyFolderRefusesTheStartWithAMessage) {
   EXPECT_TRUE(s.driver().ended());
   ASSERT_EQ(messagesWith(s, EACCES).size(), 1u);
   EXPECT_EQ(storeFiles(s.dir()), oldStore);
+}
+
+// A disk mounted read-only stops even the superuser. The message names the folder, not one of
+// the temporary files the start-up would have tidied away.
+TEST(WriteFailure, AFolderOnAReadOnlyDiskIsNamedInTheMessage) {
+  support::TempDir dir;
+  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "cannot mount a memory-backed folder here";
+  for (const auto& e : fs::directory_iterator(support::sampleStore()))
+    fs::copy_file(e.path(), dir.path() / e.path().filename());
+  const bool readOnly =
+      ::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  std::ostringstream out;
+  if (readOnly) {
+    drive::Driver driver(dir.path(), out);
+    std::istringstream script("start\n");
+    driver.runScript(script);
+  }
+  ::umount2(dir.path().c_str(), MNT_DETACH);
+  if (!readOnly)
+    GTEST_SKIP() << "cannot make the folder read-only here";
+  const auto box = nlohmann::json::parse(out.str().substr(0, out.str().find('\n')));
+  const std::string text = box["text"];
+  EXPECT_NE(
+      text.find("The folder " + dir.path().string() + " cannot be used: " + std::strerror(EROFS)),
+      std::string::npos)
+      << text;
+  EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
 }
 
 // Files deleted by someone else while the program runs.

@@ -1,4 +1,5 @@
 #include "data/files.h"
+#include "data/folder_lock.h"
 #include "data/table.h"
 #include "front/qt/app_folder.h"
 #include "tests/support/scenario.h"
@@ -62,6 +63,26 @@ TEST(AppFolder, MissingOptionFolderIsAProblem) {
   support::TempDir temp;
   const auto choice = front::chooseAppFolder(temp.path() / "absent", temp.path(), temp.path(), {});
   EXPECT_FALSE(choice.problem.empty());
+}
+
+TEST(AppFolder, AnOptionNamingAFileSaysSo) {
+  support::TempDir temp;
+  const fs::path file = temp.path() / "results.txt";
+  data::writeFileAtomic(file, "x");
+  const auto choice = front::chooseAppFolder(file, temp.path(), temp.path(), {});
+  EXPECT_NE(choice.problem.find(file.string() + " is not a folder"), std::string::npos)
+      << choice.problem;
+  EXPECT_EQ(choice.problem.find("does not exist"), std::string::npos) << choice.problem;
+}
+
+TEST(AppFolder, FillingLeavesTheBanksLockFileBehind) {
+  support::TempDir temp;
+  const fs::path bank = temp.path() / "bank";
+  makeStore(bank);
+  data::writeFileAtomic(bank / data::kLockFile, "");
+  const fs::path user = temp.path() / "user";
+  EXPECT_EQ(front::fillFromBank(bank, user), 2);
+  EXPECT_FALSE(fs::exists(user / data::kLockFile));
 }
 
 TEST(AppFolder, FillingCopiesWhatIsMissingAndKeepsTheCandidatesFiles) {

@@ -1,10 +1,19 @@
 // The program's command line, run as a candidate or a script would run it: what it prints and
-// how it ends, before any window is opened (no display is needed for any of these).
+// how it ends, before any window is opened (no display is needed for the first of these).
+#include "data/folder_lock.h"
+#include "data/table.h"
+#include "tests/support/scenario.h"
+
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +72,56 @@ TEST(CommandLine, EachArgumentEndsAsExpectedWithAClearMessage) {
     for (const char* text : c.says)
       EXPECT_NE(outcome.output.find(text), std::string::npos) << outcome.output;
   }
+}
+
+std::map<std::string, std::string> folder(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = data::readFile(e.path());
+  return files;
+}
+
+// A second copy on a folder another copy holds says so in its box (printed too) and touches
+// nothing. The box waits for the candidate, so the test ends the program once it has spoken.
+TEST(CommandLine, AFolderHeldByAnotherCopyIsLeftAsItIs) {
+  support::TempDir dir;
+  for (const auto& e : std::filesystem::directory_iterator(support::sampleStore()))
+    std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
+  const data::FolderLock other(dir.path());
+  const auto before = folder(dir.path());
+
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execl(KORVAT_PROGRAM, KORVAT_PROGRAM, "--data-dir", dir.path().c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string said;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (said.find("in use by another copy") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    pollfd p{err[0], POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0)
+      continue;
+    char chunk[1024];
+    const ssize_t n = ::read(err[0], chunk, sizeof chunk);
+    if (n <= 0)
+      break;
+    said.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(err[0]);
+  EXPECT_NE(said.find("korvat: The folder " + dir.path().string() + " is in use by another copy"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(folder(dir.path()), before);
 }
 
 } // namespace
