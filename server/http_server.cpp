@@ -2,12 +2,11 @@
 
 #include "server/pages.h"
 
-#include <httplib.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <httplib.h>
 #include <utility>
 
 namespace server {
@@ -97,8 +96,8 @@ HttpServer::HttpServer(Service& service, std::FILE* log)
   });
   // Requests the library refuses before routing (a broken request line, an address longer
   // than it reads) get a page of ours too.
-  http_->set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
+  http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+                                                                   httplib::Response& res) {
     if (!res.body.empty())
       return httplib::Server::HandlerResponse::Unhandled;
     Reply reply;
@@ -119,6 +118,9 @@ HttpServer::HttpServer(Service& service, std::FILE* log)
                  note.c_str());
     std::fflush(log_);
   });
+  // Headers and body go out as separate writes; without this each reply waits for the
+  // client's delayed acknowledgement.
+  http_->set_tcp_nodelay(true);
   http_->set_keep_alive_max_count(100);
   http_->set_read_timeout(5);
   http_->set_write_timeout(5);

@@ -5,10 +5,9 @@
 #include "server/sqlite_storage.h"
 
 #include <CLI/CLI.hpp>
-
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <pthread.h>

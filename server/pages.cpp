@@ -68,7 +68,8 @@ std::string comparisonBody(const ScoreLine& line, const Distributions& d, bool s
                     simulated ? "Scaled scores of the simulated candidates"
                               : "Scaled scores stored on this server",
                     simulated);
-  h += "<table id=\"" + idText + "-measures\">\n<thead><tr><th>Measure</th><th>Yours</th>"
+  h += "<table id=\"" + idText +
+       "-measures\">\n<thead><tr><th>Measure</th><th>Yours</th>"
        "<th>Mean</th><th>Your percentile rank</th></tr></thead>\n<tbody>\n";
   for (const Row& row : kRows) {
     const Distribution& m = d[row.measure];
@@ -137,15 +138,16 @@ std::string histogramSvg(const Distribution& d, std::int32_t from, std::int32_t 
   constexpr int kBottom = 40;
   constexpr int kTop = 22;
   const int plotHeight = kHeight - kBottom - kTop;
-  const double barWidth = static_cast<double>(kWidth - kLeft - 8) / static_cast<double>(bins.size());
+  const double barWidth =
+      static_cast<double>(kWidth - kLeft - 8) / static_cast<double>(bins.size());
   const char* fill = simulated ? "#d6a75a" : "#7f9cc7";
   const char* yourFill = simulated ? "#8a4b00" : "#1a4d8f";
 
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                  std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                  "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
-                  std::to_string(kHeight) + "\" role=\"img\" class=\"histogram\" aria-label=\"" +
-                  escapeHtml(label) + "\">\n<title>" + escapeHtml(label) + "</title>\n";
+                  std::to_string(kWidth) + " " + std::to_string(kHeight) + "\" width=\"" +
+                  std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+                  "\" role=\"img\" class=\"histogram\" aria-label=\"" + escapeHtml(label) +
+                  "\">\n<title>" + escapeHtml(label) + "</title>\n";
   // Axes and the highest count.
   s += "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kTop) + "\" x2=\"" +
        std::to_string(kLeft) + "\" y2=\"" + std::to_string(kHeight - kBottom) +
@@ -160,8 +162,8 @@ std::string histogramSvg(const Distribution& d, std::int32_t from, std::int32_t 
   for (std::size_t i = 0; i < bins.size(); ++i) {
     const Bin& b = bins[i];
     const bool mine = yours >= b.from && yours < b.to;
-    const double h = static_cast<double>(plotHeight) * static_cast<double>(b.count) /
-                     static_cast<double>(peak);
+    const double h =
+        static_cast<double>(plotHeight) * static_cast<double>(b.count) / static_cast<double>(peak);
     const double x = kLeft + 1 + barWidth * static_cast<double>(i);
     const double y = kHeight - kBottom - h;
     s += "<rect x=\"" + fixed(x, 1) + "\" y=\"" + fixed(y, 1) + "\" width=\"" +
@@ -188,11 +190,11 @@ std::string histogramSvg(const Distribution& d, std::int32_t from, std::int32_t 
 std::string comparisonPage(const ScoreLine& line, const Distributions& stored,
                            const Distributions* simulated) {
   std::string body;
-  body += "<p>Scores of <b id=\"login\">" + escapeHtml(line.login.empty() ? "(no login name)"
-                                                                            : line.login) +
-          "</b>: scaled score <b id=\"yours\">" + std::to_string(line.total) +
-          "</b>, Verbal " + std::to_string(line.verbal) + " marks, Quantitative " +
-          std::to_string(line.quant) + " marks.</p>\n";
+  body += "<p>Scores of <b id=\"login\">" +
+          escapeHtml(line.login.empty() ? "(no login name)" : line.login) +
+          "</b>: scaled score <b id=\"yours\">" + std::to_string(line.total) + "</b>, Verbal " +
+          std::to_string(line.verbal) + " marks, Quantitative " + std::to_string(line.quant) +
+          " marks.</p>\n";
 
   const std::int64_t n = stored.candidates();
   body += "<section id=\"real\">\n<h2>Against the candidates on this server</h2>\n";

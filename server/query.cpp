@@ -77,8 +77,7 @@ std::string text(std::string_view raw, std::size_t maxBytes, bool mayBeEmpty,
 std::map<std::string, std::string_view> pairs(std::string_view query,
                                               const std::vector<std::string>& keys) {
   if (query.size() > kMaxTargetBytes)
-    throw QueryError("", "the query is longer than " + std::to_string(kMaxTargetBytes) +
-                             " bytes.");
+    throw QueryError("", "the query is longer than " + std::to_string(kMaxTargetBytes) + " bytes.");
   std::map<std::string, std::string_view> found;
   std::size_t from = 0;
   while (from <= query.size() && !query.empty()) {
@@ -210,8 +209,8 @@ Upload parseUpload(std::string_view query) {
 }
 
 ScoreLine parseScoreLine(std::string_view query) {
-  const auto found = pairs(query, {"vSC", "vRC", "vCR", "vPS", "vDS", "vVerbal", "vQuant",
-                                   "vTotal", "vlogin", "vchkval"});
+  const auto found = pairs(query, {"vSC", "vRC", "vCR", "vPS", "vDS", "vVerbal", "vQuant", "vTotal",
+                                   "vlogin", "vchkval"});
   auto n = [&](const char* key, std::int32_t low, std::int32_t high) {
     return number(percentDecode(found.at(key), key), low, high, key);
   };

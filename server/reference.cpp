@@ -30,8 +30,8 @@ Distributions parseReference(std::string_view text) {
       continue;
     }
     // Read as the comparison reads its address, with the same checks.
-    static constexpr std::array<const char*, 8> kKeys = {"vSC",     "vRC",    "vCR",   "vPS",
-                                                        "vDS", "vVerbal", "vQuant", "vTotal"};
+    static constexpr std::array<const char*, 8> kKeys = {"vSC", "vRC",     "vCR",    "vPS",
+                                                         "vDS", "vVerbal", "vQuant", "vTotal"};
     std::string query;
     std::size_t at = 0;
     for (const char* key : kKeys) {

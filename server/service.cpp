@@ -41,8 +41,7 @@ Service::Service(Storage& storage, ServiceOptions options)
 Reply Service::handle(const Request& request, std::chrono::system_clock::time_point now,
                       RateLimiter::Clock::time_point steadyNow) {
   if (request.target.size() > kMaxTargetBytes) {
-    return error(414, "The address is longer than " + std::to_string(kMaxTargetBytes) +
-                          " bytes.",
+    return error(414, "The address is longer than " + std::to_string(kMaxTargetBytes) + " bytes.",
                  "too long");
   }
   const std::size_t q = request.target.find('?');

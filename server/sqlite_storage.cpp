@@ -1,9 +1,8 @@
 #include "server/sqlite_storage.h"
 
+#include <array>
 #include <openssl/evp.h>
 #include <sqlite3.h>
-
-#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -153,9 +152,9 @@ private:
 } // namespace
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
-  const int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -199,8 +198,8 @@ void SqliteStorage::migrate() {
   }
   if (version > kSchemaVersion) {
     throw StorageError("the database has schema version " + std::to_string(version) +
-                       ", newer than this korvat-server knows (" +
-                       std::to_string(kSchemaVersion) + ")");
+                       ", newer than this korvat-server knows (" + std::to_string(kSchemaVersion) +
+                       ")");
   }
   for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v)
     exec(kMigrations[v]);

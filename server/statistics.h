@@ -18,10 +18,9 @@ namespace server {
 
 /// What the comparison sets side by side.
 enum class Measure { Total, Verbal, Quant, SC, RC, CR, PS, DS };
-inline constexpr std::array<Measure, 8> kMeasures = {Measure::Total, Measure::Verbal,
-                                                     Measure::Quant, Measure::SC,
-                                                     Measure::RC,    Measure::CR,
-                                                     Measure::PS,    Measure::DS};
+inline constexpr std::array<Measure, 8> kMeasures = {
+    Measure::Total, Measure::Verbal, Measure::Quant, Measure::SC,
+    Measure::RC,    Measure::CR,     Measure::PS,    Measure::DS};
 
 /// The name a measure is stored under ("total", "verbal", ..., "ds").
 std::string_view measureKey(Measure m);

@@ -41,8 +41,7 @@ public:
 
   /// Stores the score line and counts it in the distributions, in one transaction, unless
   /// the same line was stored at `notBefore` or later. True when it was stored now.
-  virtual bool addScore(const ScoreLine& line, std::int64_t receivedAt,
-                        std::int64_t notBefore) = 0;
+  virtual bool addScore(const ScoreLine& line, std::int64_t receivedAt, std::int64_t notBefore) = 0;
 
   /// Stores many score lines in one transaction, without the duplicate check (for seeding a
   /// database and for measurements).

@@ -57,8 +57,7 @@ TEST(Pages, TheSimulatedPopulationHasItsOwnLabelledSection) {
   // Each population is ranked on its own: alone on the server, yours is the middle; among the
   // simulated four it is above two.
   EXPECT_NE(html.find("id=\"real-percentile\">Percentile rank <b>50</b>"), std::string::npos);
-  EXPECT_NE(html.find("id=\"simulated-percentile\">Percentile rank <b>50</b>"),
-            std::string::npos);
+  EXPECT_NE(html.find("id=\"simulated-percentile\">Percentile rank <b>50</b>"), std::string::npos);
   EXPECT_NE(html.find("of the 4 simulated candidates"), std::string::npos);
   EXPECT_NE(html.find("of the 1 scores stored"), std::string::npos);
   EXPECT_EQ(occurrences(html, "<svg"), 2);

@@ -34,11 +34,10 @@ TEST_P(GoodTestData, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Query, GoodTestData,
     testing::Values(
-        TestDataCase{"Empty", "", {}},
-        TestDataCase{"One", "S12,45,3,2,2,", {{"S12", 45, 3, 2, 2}}},
+        TestDataCase{"Empty", "", {}}, TestDataCase{"One", "S12,45,3,2,2,", {{"S12", 45, 3, 2, 2}}},
         TestDataCase{"NoChoice", "P001,0,1,5,0,", {{"P001", 0, 1, 5, 0}}},
-        TestDataCase{"Two", "S1,1,1,1,1,D9,4500,5,5,5,",
-                     {{"S1", 1, 1, 1, 1}, {"D9", 4500, 5, 5, 5}}},
+        TestDataCase{
+            "Two", "S1,1,1,1,1,D9,4500,5,5,5,", {{"S1", 1, 1, 1, 1}, {"D9", 4500, 5, 5, 5}}},
         // The program encodes every byte of a code but the unreserved ones.
         TestDataCase{"EncodedComma", "S%2C1,2,3,4,5,", {{"S,1", 2, 3, 4, 5}}},
         TestDataCase{"EncodedBlankAndAmp", "%20S%26x,2,3,4,5,", {{" S&x", 2, 3, 4, 5}}},
@@ -50,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadCase {
   const char* name;
   std::string query;
-  std::string key;     ///< the key the error names
-  std::string reason;  ///< part of the reason
+  std::string key;    ///< the key the error names
+  std::string reason; ///< part of the reason
 };
 
 class BadUpload : public testing::TestWithParam<BadCase> {};
@@ -89,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "out of range"},
         BadCase{"FractionSeconds", "tempval=1&testdata=S1,2.5,3,4,5,", "testdata", "seconds"},
         BadCase{"BlankInNumber", "tempval=1&testdata=S1,%202,3,4,5,", "testdata", "seconds"},
-        BadCase{"TooManyAnswers", "tempval=1&testdata=" + answers(501), "testdata", "more than 500"},
+        BadCase{"TooManyAnswers", "tempval=1&testdata=" + answers(501), "testdata",
+                "more than 500"},
         BadCase{"BrokenEscape", "tempval=1&testdata=S%G1,2,3,4,5,", "testdata", "hexadecimal"},
         BadCase{"CutEscape", "tempval=1&testdata=S%4,2,3,4,5,", "testdata", "hexadecimal"},
         BadCase{"ControlCharacter", "tempval=1&testdata=S%0A1,2,3,4,5,", "testdata", "control"},
@@ -121,8 +121,7 @@ TEST(Query, ScoreLineReadsEveryKey) {
   EXPECT_EQ(line, (server::ScoreLine{3, 4, 5, 6, 7, 20, 18, 460, "STUDENT", 1}));
   EXPECT_EQ(line.key(), "3,4,5,6,7,20,18,460,1,STUDENT");
   // The login as the program encodes it; an empty one is allowed.
-  EXPECT_EQ(server::parseScoreLine(comparison("vlogin", "vlogin=A%20%3Cb%3E%26")).login,
-            "A <b>&");
+  EXPECT_EQ(server::parseScoreLine(comparison("vlogin", "vlogin=A%20%3Cb%3E%26")).login, "A <b>&");
   EXPECT_EQ(server::parseScoreLine(comparison("vlogin", "vlogin=")).login, "");
   EXPECT_EQ(server::parseScoreLine(comparison("vTotal", "vTotal=200")).total, 200);
 }

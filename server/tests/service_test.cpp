@@ -1,12 +1,10 @@
 // A request in, a reply out: routing, refusals with their key, the rate limit, storing once.
-#include "server/service.h"
-
 #include "server/pages.h"
+#include "server/service.h"
 #include "server/sqlite_storage.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace {
@@ -40,8 +38,8 @@ protected:
 
   fs::path dir_;
   std::unique_ptr<server::SqliteStorage> storage_;
-  std::chrono::system_clock::time_point now_ = std::chrono::system_clock::time_point(
-      std::chrono::seconds(1'800'000'000));
+  std::chrono::system_clock::time_point now_ =
+      std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
   server::RateLimiter::Clock::time_point steady_{};
 };
 
@@ -52,13 +50,12 @@ TEST_F(ServiceTest, RoutesTheThreePagesAndRefusesTheRest) {
     std::string target;
     int status;
   };
-  for (const Case& c : {Case{"GET", "/order.htm", 200}, Case{"GET", kUpload, 200},
-                        Case{"GET", kCompare, 200}, Case{"GET", "/", 404},
-                        Case{"GET", "/php/DiagData.php/x?tempval=1&testdata=", 404},
-                        Case{"GET", "/ORDER.HTM", 404}, Case{"POST", kUpload, 405},
-                        Case{"HEAD", kCompare, 405}, Case{"GET", "/php/DiagData.php", 400},
-                        Case{"GET", "/php/Vantrelcompare.php?vSC=1", 400},
-                        Case{"GET", "/order.htm?" + std::string(70000, 'a'), 414}}) {
+  for (const Case& c :
+       {Case{"GET", "/order.htm", 200}, Case{"GET", kUpload, 200}, Case{"GET", kCompare, 200},
+        Case{"GET", "/", 404}, Case{"GET", "/php/DiagData.php/x?tempval=1&testdata=", 404},
+        Case{"GET", "/ORDER.HTM", 404}, Case{"POST", kUpload, 405}, Case{"HEAD", kCompare, 405},
+        Case{"GET", "/php/DiagData.php", 400}, Case{"GET", "/php/Vantrelcompare.php?vSC=1", 400},
+        Case{"GET", "/order.htm?" + std::string(70000, 'a'), 414}}) {
     EXPECT_EQ(get(s, c.target, c.method).status, c.status) << c.method << " " << c.target;
   }
   // Nothing was stored but by the two good requests.

@@ -56,8 +56,7 @@ TEST(Statistics, MeanCountLowestHighestFromCounts) {
 
 TEST(Statistics, BinsCoverTheRangeAndKeepOutliersAtTheEnds) {
   const Distribution d = of({200, 215, 220, 239, 240, 180, 900});
-  EXPECT_EQ(d.bins(200, 259, 20),
-            (std::vector<Bin>{{200, 220, 3}, {220, 240, 2}, {240, 260, 2}}));
+  EXPECT_EQ(d.bins(200, 259, 20), (std::vector<Bin>{{200, 220, 3}, {220, 240, 2}, {240, 260, 2}}));
   EXPECT_EQ(of({}).bins(200, 100, 20), (std::vector<Bin>{{200, 220, 0}}));
 }
 

@@ -2,12 +2,10 @@
 // line, the schema made and checked when the file is opened.
 #include "server/sqlite_storage.h"
 
-#include <sqlite3.h>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
+#include <sqlite3.h>
 
 namespace {
 
@@ -92,9 +90,7 @@ TEST(Storage, HostileTextIsStoredAsTextAndTheTablesStay) {
 
 TEST(Storage, ANewerSchemaIsRefusedAndAnUnreadableFileNamed) {
   TempDb db;
-  {
-    SqliteStorage s(db.file());
-  }
+  { SqliteStorage s(db.file()); }
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db.file().c_str(), &raw), SQLITE_OK);
   sqlite3_exec(raw, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
