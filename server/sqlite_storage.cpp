@@ -85,8 +85,11 @@ public:
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
       return true;
-    if (rc != SQLITE_DONE)
-      fail("step");
+    if (rc != SQLITE_DONE) {
+      const std::string message = sqlite3_errmsg(db_);
+      reset();
+      throw StorageError("database step: " + message);
+    }
     return false;
   }
   /// Runs a statement that returns no rows, then makes it ready for the next bindings.
@@ -176,7 +179,15 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
 }
 
 SqliteStorage::~SqliteStorage() {
+  cache_.clear();
   sqlite3_close(db_);
+}
+
+SqliteStorage::Statement& SqliteStorage::cached(const char* sql) {
+  std::unique_ptr<Statement>& slot = cache_[sql];
+  if (!slot)
+    slot = std::make_unique<Statement>(db_, sql);
+  return *slot;
 }
 
 void SqliteStorage::exec(const char* sql) {
@@ -242,17 +253,17 @@ bool SqliteStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
 /// The two statements that store a score line: the line itself and its counts.
 class SqliteStorage::ScoreInsert {
 public:
-  explicit ScoreInsert(sqlite3* db)
-      : insert(db, "INSERT INTO scores(received_at, line, sc, rc, cr, ps, ds, verbal, quant, "
-                   "total, login, chkval) "
-                   "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
-        count(db, "INSERT INTO score_counts(measure, value, candidates) VALUES(?1, ?2, 1) "
-                  "ON CONFLICT(measure, value) DO UPDATE SET candidates = candidates + 1") {}
+  explicit ScoreInsert(SqliteStorage& s)
+      : insert(s.cached("INSERT INTO scores(received_at, line, sc, rc, cr, ps, ds, verbal, "
+                        "quant, total, login, chkval) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")),
+        count(s.cached("INSERT INTO score_counts(measure, value, candidates) VALUES(?1, ?2, 1) "
+                       "ON CONFLICT(measure, value) DO UPDATE SET candidates = candidates + 1")) {}
   void run(const ScoreLine& line, std::int64_t receivedAt);
 
 private:
-  Statement insert;
-  Statement count;
+  Statement& insert;
+  Statement& count;
 };
 
 void SqliteStorage::ScoreInsert::run(const ScoreLine& line, std::int64_t receivedAt) {
@@ -275,13 +286,23 @@ void SqliteStorage::ScoreInsert::run(const ScoreLine& line, std::int64_t receive
 
 bool SqliteStorage::addScore(const ScoreLine& line, std::int64_t receivedAt,
                              std::int64_t notBefore) {
+  const std::string key = line.key();
   std::lock_guard lock(mutex_);
-  Transaction tx(db_);
-  Statement seen(db_, "SELECT 1 FROM scores WHERE line = ?1 AND received_at >= ?2 LIMIT 1");
-  seen.bind(1, line.key()).bind(2, notBefore);
-  if (seen.step())
+  auto seen = [&] {
+    Statement& st = cached("SELECT 1 FROM scores WHERE line = ?1 AND received_at >= ?2 LIMIT 1");
+    st.bind(1, key).bind(2, notBefore);
+    const bool found = st.step();
+    st.reset();
+    return found;
+  };
+  // A repeat is found without taking the write lock; a new line is looked for again under
+  // it, since another server process may have stored it in between.
+  if (seen())
     return false;
-  ScoreInsert(db_).run(line, receivedAt);
+  Transaction tx(db_);
+  if (seen())
+    return false;
+  ScoreInsert(*this).run(line, receivedAt);
   tx.commit();
   return true;
 }
@@ -289,7 +310,7 @@ bool SqliteStorage::addScore(const ScoreLine& line, std::int64_t receivedAt,
 void SqliteStorage::importScores(const std::vector<ScoreLine>& lines, std::int64_t receivedAt) {
   std::lock_guard lock(mutex_);
   Transaction tx(db_);
-  ScoreInsert insert(db_);
+  ScoreInsert insert(*this);
   for (const ScoreLine& line : lines)
     insert.run(line, receivedAt);
   tx.commit();
@@ -298,12 +319,13 @@ void SqliteStorage::importScores(const std::vector<ScoreLine>& lines, std::int64
 Distributions SqliteStorage::distributions() {
   std::lock_guard lock(mutex_);
   Distributions out;
-  Statement st(db_, "SELECT measure, value, candidates FROM score_counts");
+  Statement& st = cached("SELECT measure, value, candidates FROM score_counts");
   while (st.step()) {
     Measure m{};
     if (measureFromKey(st.text(0), m))
       out[m].add(static_cast<std::int32_t>(st.integer(1)), st.integer(2));
   }
+  st.reset();
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -35,9 +36,13 @@ private:
   class ScoreInsert;
   void exec(const char* sql);
   void migrate();
+  /// The statement of `sql` (a string literal), prepared on first use and kept; its user
+  /// resets it when done.
+  Statement& cached(const char* sql);
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  std::unordered_map<const char*, std::unique_ptr<Statement>> cache_;
 };
 
 } // namespace server
