@@ -57,7 +57,7 @@ TEST(Browser, RendersTheComparisonPageWithItsChartsAndNoScript) {
   args.push_back("--dump-dom");
   args.push_back(url);
   int status = 0;
-  const std::string dom = servertest::run(args, &status);
+  const std::string dom = servertest::run(args, &status, true);
   ASSERT_EQ(status, 0);
   // 8 of the 11 stored scores are below 525: percentile rank 77.
   EXPECT_NE(dom.find("Percentile rank <b>77</b>"), std::string::npos) << dom;
@@ -77,7 +77,7 @@ TEST(Browser, RendersTheComparisonPageWithItsChartsAndNoScript) {
   args.push_back("--window-size=900,1900");
   args.push_back("--screenshot=" + shot.string());
   args.push_back(url);
-  servertest::run(args, &status);
+  servertest::run(args, &status, true);
   ASSERT_EQ(status, 0);
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 20000u);

@@ -143,7 +143,7 @@ Response get(int port, const std::string& target) {
   return r;
 }
 
-std::string run(const std::vector<std::string>& args, int* status) {
+std::string run(const std::vector<std::string>& args, int* status, bool quiet) {
   int out[2];
   if (::pipe(out) != 0)
     throw std::runtime_error("pipe");
@@ -151,6 +151,8 @@ std::string run(const std::vector<std::string>& args, int* status) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  if (quiet)
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   auto argv = argvOf(args);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);

@@ -58,7 +58,8 @@ struct Response {
 /// GET `target` (path and query, sent exactly as given) from 127.0.0.1:`port`.
 Response get(int port, const std::string& target);
 
-/// Runs a program and returns its standard output; `status` gets its exit status.
-std::string run(const std::vector<std::string>& argv, int* status = nullptr);
+/// Runs a program and returns its standard output; `status` gets its exit status. With
+/// `quiet` its standard error goes nowhere (a browser's chatter about the desktop it lacks).
+std::string run(const std::vector<std::string>& argv, int* status = nullptr, bool quiet = false);
 
 } // namespace servertest

@@ -72,7 +72,8 @@ TEST(Storage, TheCountsFollowEveryStoredLineAndSurviveAReopen) {
     s.addScore(line(470), 10, 0);
   }
   SqliteStorage again(db.file());
-  const auto& total = again.distributions()[server::Measure::Total];
+  const server::Distributions d = again.distributions();
+  const auto& total = d[server::Measure::Total];
   EXPECT_EQ(total.count(), 5);
   EXPECT_EQ(total.counts(), (std::map<int, std::int64_t>{{300, 1}, {400, 2}, {470, 1}, {660, 1}}));
   EXPECT_DOUBLE_EQ(total.percentileRank(470), 70); // 3 below, 1 equal, of 5
