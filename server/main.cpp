@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"korvat-server: the results web server of KORVAT Diagnostic. It stores the "
                "answers and scores the program sends after a test and shows the candidate's "
                "score against the others."};
+  cli.name("korvat-server");
   cli.set_version_flag("--version", std::string("korvat-server ") + KORVAT_VERSION);
   std::string listen = "127.0.0.1:8642";
   std::string db = "results.sqlite";

@@ -52,7 +52,9 @@ Reply Service::handle(const Request& request, std::chrono::system_clock::time_po
   const bool order = path == "/order.htm";
   if (!upload && !compare && !order)
     return error(404, "There is no page at this address.", "no such page");
-  if (request.method != "GET") {
+  // HEAD is answered only where nothing is stored: the library answers it as GET.
+  const bool head = request.method == "HEAD" && order;
+  if (request.method != "GET" && !head) {
     Reply r = error(405, "This page is only read (GET).", "method");
     r.headers.emplace_back("Allow", "GET");
     return r;
