@@ -1,10 +1,12 @@
 #include "server/sqlite_storage.h"
 
 #include <array>
+#include <memory>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace server {
 namespace {
@@ -18,7 +20,9 @@ CREATE TABLE uploads(
   received_at INTEGER NOT NULL,
   digest BLOB NOT NULL UNIQUE,
   tempval INTEGER NOT NULL,
-  answers INTEGER NOT NULL);
+  answers INTEGER NOT NULL,
+  continues INTEGER REFERENCES uploads(id),
+  new_from INTEGER NOT NULL);
 CREATE TABLE answers(
   upload_id INTEGER NOT NULL REFERENCES uploads(id),
   position INTEGER NOT NULL,
@@ -45,12 +49,39 @@ CREATE TABLE score_counts(
   PRIMARY KEY(measure, value)) WITHOUT ROWID;
 )sql"};
 
-std::string sha256(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1)
+/// The digests of an upload's leading 1, 2, ... n answers (the last one is the whole upload's):
+/// the digest of (tempval, testdata) as sent, cut after every fifth comma.
+std::vector<std::string> prefixDigests(const Upload& upload) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  const std::string head = std::to_string(upload.tempval) + "\n";
+  if (!ctx || !copy || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), head.data(), head.size()) != 1)
     throw StorageError("the upload's digest could not be computed");
-  return std::string(reinterpret_cast<const char*>(digest.data()), size);
+  auto finish = [&] {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1 ||
+        EVP_DigestFinal_ex(copy.get(), digest.data(), &size) != 1)
+      throw StorageError("the upload's digest could not be computed");
+    return std::string(reinterpret_cast<const char*>(digest.data()), size);
+  };
+  std::vector<std::string> out;
+  const std::string_view data = upload.testdata;
+  std::size_t from = 0;
+  int commas = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == ',' && ++commas % 5 == 0) {
+      EVP_DigestUpdate(ctx.get(), data.data() + from, i + 1 - from);
+      from = i + 1;
+      out.push_back(finish());
+    }
+  }
+  if (out.empty() || from != data.size()) {
+    EVP_DigestUpdate(ctx.get(), data.data() + from, data.size() - from);
+    out.push_back(finish());
+  }
+  return out;
 }
 
 } // namespace
@@ -220,21 +251,39 @@ void SqliteStorage::migrate() {
 }
 
 bool SqliteStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
-  const std::string digest = sha256(std::to_string(upload.tempval) + "\n" + upload.testdata);
+  const std::vector<std::string> digests = prefixDigests(upload);
   std::lock_guard lock(mutex_);
   Transaction tx(db_);
-  Statement insert(db_, "INSERT INTO uploads(received_at, digest, tempval, answers) "
-                        "VALUES(?1, ?2, ?3, ?4) ON CONFLICT(digest) DO NOTHING");
+  // After a later test of a series the program sends its whole response file again: the
+  // answers of the tests before lead the upload, as an earlier upload. Noting which one, and
+  // where the new answers start, lets statistics over answers count each answer once.
+  std::int64_t continues = 0;
+  std::int64_t newFrom = 0;
+  Statement& earlier = cached("SELECT id FROM uploads WHERE digest = ?1");
+  for (std::size_t k = digests.size() - 1; k-- > 0 && continues == 0;) {
+    earlier.bindBlob(1, digests[k]);
+    if (earlier.step()) {
+      continues = earlier.integer(0);
+      newFrom = static_cast<std::int64_t>(k + 1);
+    }
+    earlier.reset();
+  }
+  Statement& insert = cached("INSERT INTO uploads(received_at, digest, tempval, answers, "
+                             "continues, new_from) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                             "ON CONFLICT(digest) DO NOTHING");
   insert.bind(1, receivedAt)
-      .bindBlob(2, digest)
+      .bindBlob(2, digests.back())
       .bind(3, upload.tempval)
       .bind(4, static_cast<std::int64_t>(upload.answers.size()))
-      .run();
+      .bind(6, newFrom);
+  if (continues != 0)
+    insert.bind(5, continues);
+  insert.run();
   if (sqlite3_changes(db_) == 0)
     return false;
   const std::int64_t id = sqlite3_last_insert_rowid(db_);
-  Statement answer(db_, "INSERT INTO answers(upload_id, position, code, seconds, level, "
-                        "correct, chosen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  Statement& answer = cached("INSERT INTO answers(upload_id, position, code, seconds, level, "
+                             "correct, chosen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   std::int64_t position = 0;
   for (const Answer& a : upload.answers) {
     answer.bind(1, id)
@@ -333,11 +382,13 @@ Totals SqliteStorage::totals() {
   std::lock_guard lock(mutex_);
   Totals t;
   Statement st(db_, "SELECT (SELECT count(*) FROM uploads), (SELECT count(*) FROM answers), "
-                    "(SELECT count(*) FROM scores)");
+                    "(SELECT count(*) FROM scores), "
+                    "(SELECT coalesce(sum(answers - new_from), 0) FROM uploads)");
   if (st.step()) {
     t.uploads = st.integer(0);
     t.answers = st.integer(1);
     t.scores = st.integer(2);
+    t.newAnswers = st.integer(3);
   }
   return t;
 }

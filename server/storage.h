@@ -27,6 +27,8 @@ struct Totals {
   std::int64_t uploads = 0;
   std::int64_t answers = 0;
   std::int64_t scores = 0;
+  /// Answers that do not repeat an earlier upload (see addUpload).
+  std::int64_t newAnswers = 0;
   bool operator==(const Totals&) const = default;
 };
 
@@ -36,7 +38,9 @@ public:
 
   /// Stores the upload and its answers with the time it arrived (seconds since the epoch),
   /// unless the same upload (same tempval and testdata) is stored already. True when it was
-  /// stored now.
+  /// stored now. When its leading answers are exactly an upload stored before (the program
+  /// sends every answer of the series, so the upload after test 2 begins with test 1's), the
+  /// upload notes that one and the number of those answers, so each answer is counted once.
   virtual bool addUpload(const Upload& upload, std::int64_t receivedAt) = 0;
 
   /// Stores the score line and counts it in the distributions, in one transaction, unless

@@ -147,7 +147,7 @@ TEST_F(Hostile, StopsCleanlyOnSigtermAndLogsNoValues) {
   EXPECT_NE(log.find("GET /php/Vantrelcompare.php 200"), std::string::npos) << log;
   EXPECT_NE(log.find("GET /nothing-here 404"), std::string::npos) << log;
   EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
-  EXPECT_EQ(totals(), (server::Totals{1, 1, 1}));
+  EXPECT_EQ(totals(), (server::Totals{1, 1, 1, 1}));
 }
 
 } // namespace

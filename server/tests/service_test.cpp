@@ -59,7 +59,7 @@ TEST_F(ServiceTest, RoutesTheThreePagesAndRefusesTheRest) {
     EXPECT_EQ(get(s, c.target, c.method).status, c.status) << c.method << " " << c.target;
   }
   // Nothing was stored but by the two good requests.
-  EXPECT_EQ(storage_->totals(), (server::Totals{1, 2, 1}));
+  EXPECT_EQ(storage_->totals(), (server::Totals{1, 2, 1, 2}));
 }
 
 TEST_F(ServiceTest, ARefusalNamesTheKeyAndWhy) {
@@ -79,7 +79,7 @@ TEST_F(ServiceTest, UploadAndScoreSentTwiceAreStoredOnce) {
   EXPECT_NE(get(s, kUpload).body.find("stored once"), std::string::npos);
   get(s, kCompare);
   EXPECT_NE(get(s, kCompare).body.find("<b id=\"count\">1</b>"), std::string::npos);
-  EXPECT_EQ(storage_->totals(), (server::Totals{1, 2, 1}));
+  EXPECT_EQ(storage_->totals(), (server::Totals{1, 2, 1, 2}));
 }
 
 TEST_F(ServiceTest, TheSimulatedPopulationShowsOnlyWhileRealScoresAreFew) {

@@ -46,7 +46,25 @@ TEST(Storage, AnUploadIsStoredOnceWithEveryAnswer) {
   EXPECT_TRUE(s.addUpload(upload("S1,2,3,4,5,P2,30,1,2,0,"), 1000));
   EXPECT_FALSE(s.addUpload(upload("S1,2,3,4,5,P2,30,1,2,0,"), 1005));
   EXPECT_TRUE(s.addUpload(upload("S1,2,3,4,5,"), 1006));
-  EXPECT_EQ(s.totals(), (Totals{2, 3, 0}));
+  EXPECT_EQ(s.totals(), (Totals{2, 3, 0, 3}));
+}
+
+TEST(Storage, AnUploadThatRepeatsAnEarlierOneCountsOnlyItsNewAnswers) {
+  TempDb db;
+  SqliteStorage s(db.file());
+  // After test 2 the program sends test 1's answers again, then test 2's.
+  const std::string test1 = "S1,2,3,4,5,P2,30,1,2,0,";
+  const std::string test2 = "C3,40,2,2,2,";
+  ASSERT_TRUE(s.addUpload(upload(test1), 1000));
+  ASSERT_TRUE(s.addUpload(upload(test1 + test2), 2000));
+  EXPECT_EQ(s.totals(), (Totals{2, 5, 0, 3}));
+  // A different beginning, or only part of an earlier upload, repeats nothing.
+  ASSERT_TRUE(s.addUpload(upload("S1,2,3,4,5,C3,40,2,2,2,"), 3000));
+  ASSERT_TRUE(s.addUpload(upload(""), 3000));
+  EXPECT_EQ(s.totals(), (Totals{4, 7, 0, 5}));
+  // The longest earlier upload it begins with counts: after test 3, tests 1 and 2 repeat.
+  ASSERT_TRUE(s.addUpload(upload(test1 + test2 + "R4,50,5,1,1,"), 4000));
+  EXPECT_EQ(s.totals(), (Totals{5, 11, 0, 6}));
 }
 
 TEST(Storage, AScoreLineIsStoredOnceWithinTheWindowAndCounted) {
@@ -85,7 +103,7 @@ TEST(Storage, HostileTextIsStoredAsTextAndTheTablesStay) {
   const std::string evil = "x'); DROP TABLE scores; --";
   EXPECT_TRUE(s.addScore(line(470, 20, evil), 1, 0));
   EXPECT_TRUE(s.addUpload(upload("S'%3B%20DROP%20TABLE%20answers%3B--,2,3,4,5,"), 1));
-  EXPECT_EQ(s.totals(), (Totals{1, 1, 1}));
+  EXPECT_EQ(s.totals(), (Totals{1, 1, 1, 1}));
   EXPECT_FALSE(s.addScore(line(470, 20, evil), 2, 0));
 }
 

@@ -13,10 +13,13 @@ namespace {
 namespace fs = std::filesystem;
 using servertest::ServerProcess;
 
-/// A script that sits test 1 and presses Compare `compares` times.
-std::string sitTestAndCompare(int compares) {
+/// A script that sits the next test (from the welcome screen, or from the summary) and presses
+/// Compare `compares` times.
+std::string sitTestAndCompare(int compares, bool fromSummary = false) {
   std::ostringstream s;
-  s << "date 2026-12-12\nstart\nclick frm_Welcome Image1\nclick frmDirections Label5\n";
+  s << (fromSummary ? "click frm_summary Command1\n"
+                    : "date 2026-12-12\nstart\nclick frm_Welcome Image1\n")
+    << "click frmDirections Label5\n";
   auto section = [&](const char* form, int questions, int pickStep) {
     s << "click " << form << " CMD_PROCEED\n";
     for (int q = 1; q <= questions; ++q) {
@@ -86,7 +89,18 @@ TEST_F(WholePath, CompareTwiceStoresTheUploadAndTheScoreOnce) {
   EXPECT_NE(pages[1].find("Percentile rank <b>50</b>"), std::string::npos) << pages[1];
   EXPECT_NE(pages[2].find("they are stored once"), std::string::npos) << pages[2];
   EXPECT_NE(pages[3].find("<b id=\"count\">1</b>"), std::string::npos) << pages[3];
-  EXPECT_EQ(server::SqliteStorage(db).totals(), (server::Totals{1, 78, 1}));
+  EXPECT_EQ(server::SqliteStorage(db).totals(), (server::Totals{1, 78, 1, 78}));
+}
+
+TEST_F(WholePath, TheSecondTestsUploadStoresItsOwnAnswersAsNew) {
+  ServerProcess server(db, {"--no-reference"});
+  useServer(server);
+  // The program sends every answer of the series: after test 2, test 1's come again first.
+  const auto addresses = opened(appDir, sitTestAndCompare(1) + sitTestAndCompare(1, true));
+  ASSERT_EQ(addresses.size(), 4u);
+  for (const std::string& address : addresses)
+    EXPECT_EQ(servertest::get(server.port(), target(server, address)).status, 200) << address;
+  EXPECT_EQ(server::SqliteStorage(db).totals(), (server::Totals{2, 78 + 156, 2, 156}));
 }
 
 TEST_F(WholePath, ThePageRanksTheScoreAmongKnownScores) {
