@@ -4,6 +4,7 @@
 # and korvat with --server pointing at it, so Compare after a test opens a real comparison.
 # Arguments go to korvat (for instance --data-dir DIR).
 set -euo pipefail
+caller_dir=$PWD
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release -DKORVAT_BUILD_TESTS=OFF >/dev/null
@@ -13,15 +14,27 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
   exit 1
 fi
 
-# The candidate's data folder, as korvat chooses it: --data-dir, else the per-user folder.
+# The candidate's data folder, as korvat chooses it: --data-dir (relative to where this script
+# was started), else the per-user folder.
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/korvat"
-args=("$@")
-for ((i = 0; i < ${#args[@]}; i++)); do
-  case "${args[i]}" in
-  --data-dir) data_dir="${args[i + 1]:-}" ;;
-  --data-dir=*) data_dir="${args[i]#--data-dir=}" ;;
-  esac
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$caller_dir/$1" ;; esac }
+args=()
+folder_next=0
+explicit=0
+for a in "$@"; do
+  if [ "$folder_next" = 1 ]; then
+    a=$(absolute "$a") data_dir=$a folder_next=0 explicit=1
+  elif [ "$a" = --data-dir ]; then
+    folder_next=1
+  elif [[ $a == --data-dir=* ]]; then
+    data_dir=$(absolute "${a#--data-dir=}") a="--data-dir=$data_dir" explicit=1
+  fi
+  args+=("$a")
 done
+if [ "$explicit" = 1 ] && [ ! -d "$data_dir" ]; then
+  echo "The folder $data_dir does not exist." >&2
+  exit 1
+fi
 mkdir -p "$data_dir"
 
 server_out=$(mktemp)
@@ -44,7 +57,7 @@ fi
 echo "Results server: $address (database $data_dir/results.sqlite)"
 
 status=0
-build/release/front/qt/korvat --server "$address" "$@" || status=$?
+build/release/front/qt/korvat --server "$address" "${args[@]}" || status=$?
 # A comparison page may still be loading when korvat ends: the server stays a minute more.
 (sleep 60; kill "$server_pid" 2>/dev/null) >/dev/null 2>&1 &
 disown
