@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building KORVAT Diagnostic needs on Debian 12 (as root, or through sudo).
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev libyaml-cpp-dev nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config qt6-base-dev libyaml-cpp-dev nlohmann-json3-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
