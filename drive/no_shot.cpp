@@ -8,4 +8,9 @@ bool renderShot(const ui::Form&, const std::filesystem::path&, double, std::stri
   return false;
 }
 
+bool renderChart(const ui::Chart&, const std::filesystem::path&, std::string& error) {
+  error = "this build has no Qt front end to draw charts with";
+  return false;
+}
+
 } // namespace drive

@@ -2,6 +2,7 @@
 
 #include "front/qt/accessibility.h"
 #include "front/qt/answers.h"
+#include "front/qt/chart_view.h"
 #include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
 #include "ui/platform.h"
@@ -320,6 +321,7 @@ void FormWindow::sync(const ui::Form& form) {
     drawing_ = form.drawing();
     update();
   }
+  syncCharts(*this, form);
   syncing_ = false;
 }
 
