@@ -34,7 +34,7 @@ const char* viewName(frm_progress::View view) {
 
 frm_progress::frm_progress(ui::Application& app) : app::Screen(app, "frm_progress") {
   setCaption("KORVAT Test Series - Progress");
-  setSize(12000, 8400);
+  setSize(12000, 9000);
 
   auto button = [this](const char* name, int left, int top, int width, const char* caption,
                        void (frm_progress::*handler)()) -> ui::Control& {
@@ -70,9 +70,10 @@ frm_progress::frm_progress(ui::Application& app) : app::Screen(app, "frm_progres
   auto& title = add("lblTitle", ui::Kind::Label, 240, 1380, 11520, 360);
   title.setBold(true);
   title.setFontSize(11);
-  add("picChart", ui::Kind::PictureBox, 240, 1800, 11520, 4080);
-  add("picTable", ui::Kind::PictureBox, 240, 6000, 7320, 2160);
-  add("lblFinding", ui::Kind::Label, 7740, 6000, 4020, 2160);
+  // What the chart says, right under its title, then the chart, then its table.
+  add("lblFinding", ui::Kind::Label, 240, 1770, 11520, 480).setFontSize(9);
+  add("picChart", ui::Kind::PictureBox, 240, 2280, 11520, 3840).setFontSize(9);
+  add("picTable", ui::Kind::PictureBox, 240, 6240, 11520, 2520).setFontSize(9);
 }
 
 void frm_progress::Form_Load() {

@@ -43,6 +43,27 @@ std::string accuracyText(const TypeAccuracy& a) {
   return std::to_string(a.right) + " of " + std::to_string(a.asked) + " (" + percentText(a) + ")";
 }
 
+// A step for an axis from 0 to `top` that labels it at most five times: 1, 2 or 5 times a
+// power of ten.
+double niceStep(double top) {
+  double power = 1;
+  while (true) {
+    for (const double m : {1.0, 2.0, 5.0}) {
+      if (top / (m * power) <= 5)
+        return m * power;
+    }
+    power *= 10;
+  }
+}
+
+// Series of points with no point say nothing; the legend does without them.
+void addSeries(ui::Chart& c, std::initializer_list<ui::ChartSeries> list) {
+  for (const ui::ChartSeries& s : list) {
+    if (s.kind != Kind::Points || !s.points.empty())
+      c.series.push_back(s);
+  }
+}
+
 // The smallest multiple of `step` that is at least `value` and at least `floor`.
 double roundedUp(double value, double step, double floor) {
   return std::max(floor, std::ceil(value / step) * step);
@@ -76,9 +97,9 @@ std::string unansweredRange(const SectionSeries& s) {
 std::string notAnsweredName(const SectionSeries& s) {
   switch (s.end) {
   case SectionEnd::TimedOut:
-    return "Not answered: time ran out";
+    return "Not answered: time out";
   case SectionEnd::EndedEarly:
-    return "Not answered: section ended early";
+    return "Not answered: ended early";
   case SectionEnd::Completed:
   case SectionEnd::NotFinished:
     break;
@@ -216,16 +237,15 @@ ui::Chart accuracyChart(const Progress& p) {
   for (const QuestionType t : kQuestionTypes)
     c.categories.push_back(typeName(t));
   c.y = {"% right", 0, 100, 20};
-  c.table.columns = {"Test"};
+  // The weakest type comes right after the test, where it is seen without scrolling.
+  c.table.columns = {"Test", "Weakest type"};
   for (const QuestionType t : kQuestionTypes)
     c.table.columns.push_back(typeName(t));
-  c.table.columns.push_back("Weakest type");
   auto row = [](const std::string& name, const TypeAccuracies& types,
                 const std::optional<QuestionType>& weakest) {
-    std::vector<std::string> cells{name};
+    std::vector<std::string> cells{name, weakest ? typeName(*weakest) : "none"};
     for (const TypeAccuracy& a : types)
       cells.push_back(accuracyText(a));
-    cells.push_back(weakest ? typeName(*weakest) : "none");
     return cells;
   };
   for (std::size_t i = 0; i < p.accuracy.size(); ++i) {
@@ -248,10 +268,10 @@ ui::Chart pacingChart(const SectionSeries& s) {
   c.id = pacingId(s.test, s.verbal);
   c.title = sectionTitle(s) + ": seconds per question against the even pace";
   c.x = questionAxis(s);
-  ui::ChartSeries seconds = makeSeries("Seconds on the question", Kind::Line, kBlue, Marker::Circle);
-  ui::ChartSeries pace = makeSeries("Even pace: " + number(s.evenPace) + " s a question", Kind::Line, kBlack);
+  ui::ChartSeries seconds = makeSeries("Time on question", Kind::Line, kBlue, Marker::Circle);
+  ui::ChartSeries pace = makeSeries("Even pace: " + number(s.evenPace) + " s", Kind::Line, kBlack);
   pace.dashed = true;
-  ui::ChartSeries behind = makeSeries("Behind the even pace", Kind::Points, kVermilion, Marker::Triangle);
+  ui::ChartSeries behind = makeSeries("Behind the pace so far", Kind::Points, kVermilion, Marker::Triangle);
   ui::ChartSeries missed = makeSeries(notAnsweredName(s), Kind::Points, kPurple, Marker::Square);
   double top = s.evenPace;
   c.table.columns = {"Question", "Type",        "Seconds", "Time used", "Even pace by then",
@@ -273,9 +293,9 @@ ui::Chart pacingChart(const SectionSeries& s) {
   }
   if (s.planned > 0)
     pace.points = {{1, s.evenPace}, {static_cast<double>(s.planned), s.evenPace}};
-  const double step = top > 400 ? 100 : top > 200 ? 50 : 20;
-  c.y = {"Seconds on the question", 0, roundedUp(top * 1.1, step, step), step};
-  c.series = {seconds, pace, behind, missed};
+  const double step = niceStep(top * 1.1);
+  c.y = {"Seconds", 0, roundedUp(top * 1.1, step, step), step};
+  addSeries(c, {seconds, pace, behind, missed});
 
   std::string text = sectionTitle(s) + ": " + std::to_string(s.answered()) + " of " +
                      std::to_string(s.planned) + " questions answered in " +
@@ -297,7 +317,7 @@ ui::Chart pathChart(const SectionSeries& s) {
   c.id = pathId(s.test, s.verbal);
   c.title = sectionTitle(s) + ": the level of each question";
   c.x = questionAxis(s);
-  c.y = {"Level (1 easiest, 5 hardest)", 0, 5, 1};
+  c.y = {"Level (5 hardest)", 0, 5, 1};
   ui::ChartSeries asked = makeSeries("Level asked", Kind::Line, kBlue);
   asked.dashed = true;
   ui::ChartSeries found = makeSeries("Level found", Kind::Line, kOrange);
@@ -322,7 +342,8 @@ ui::Chart pathChart(const SectionSeries& s) {
     c.table.rows.push_back({std::to_string(q.number), q.type, std::to_string(q.levelAsked),
                             std::to_string(q.levelFound), q.right ? "right" : "wrong"});
   }
-  c.series = {asked, found, right, wrong};
+  // The level found first, so that the dashed level asked shows over it where they agree.
+  addSeries(c, {found, asked, right, wrong});
 
   std::string text = sectionTitle(s) + ": ";
   if (s.answered() == 0) {

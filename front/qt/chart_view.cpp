@@ -39,6 +39,20 @@ QFont sized(const QFont& base, double factor, bool bold) {
   return f;
 }
 
+QString twoLines(const QString& label) {
+  if (label.size() < 14)
+    return label;
+  const qsizetype middle = label.size() / 2;
+  qsizetype best = -1;
+  for (qsizetype i = 0; i < label.size(); ++i) {
+    if (label[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
+      best = i;
+  }
+  if (best < 0)
+    return label;
+  return label.left(best) + QStringLiteral("<br>") + label.mid(best + 1);
+}
+
 QValueAxis* valueAxis(const ui::ChartAxis& a, const QFont& font) {
   auto* axis = new QValueAxis;
   axis->setRange(a.min, a.max);
@@ -114,14 +128,15 @@ QChart* makeChart(const ui::Chart& c, const QFont& font, bool withTitle) {
   }
   chart->legend()->setVisible(true);
   chart->legend()->setAlignment(Qt::AlignBottom);
-  chart->legend()->setFont(sized(font, 1.0, false));
-  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  chart->legend()->setFont(sized(font, 0.92, false));
 
   QAbstractAxis* axisX = nullptr;
   if (!c.categories.empty()) {
     auto* categories = new QBarCategoryAxis;
+    // Axis labels are rich text: a long name breaks at its middle blank instead of being cut.
     for (const std::string& name : c.categories)
-      categories->append(displayText(name));
+      categories->append(twoLines(displayText(name).toHtmlEscaped()));
+    categories->setTruncateLabels(false);
     categories->setLabelsFont(sized(font, 1.0, false));
     axisX = categories;
   } else {
@@ -168,6 +183,13 @@ QChart* makeChart(const ui::Chart& c, const QFont& font, bool withTitle) {
   for (const ui::ChartSeries& s : c.series) {
     if (s.kind != ui::ChartSeries::Kind::Bars)
       attach(xySeries(s, font), s.rightAxis);
+  }
+  // The legend shows each series as it is drawn: a filled box for bars, the line (dashed or
+  // not) for a line, the marker's shape for points.
+  for (QLegendMarker* marker : chart->legend()->markers()) {
+    marker->setShape(marker->type() == QLegendMarker::LegendMarkerTypeBar
+                         ? QLegend::MarkerShapeRectangle
+                         : QLegend::MarkerShapeFromSeries);
   }
   return chart;
 }
@@ -228,8 +250,10 @@ void ChartTable::showTable(const ui::Chart& chart) {
   }
   resizeColumnsToContents();
   horizontalHeader()->setStretchLastSection(true);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // The first cell is where the arrow keys start; nothing is selected before they move.
   if (rowCount() > 0 && columnCount() > 0)
-    setCurrentCell(0, 0);
+    setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
   setAccessibleName(QStringLiteral("Table: ") + displayText(chart.title));
   setAccessibleDescription(displayText(chart.description));
 }
@@ -296,6 +320,7 @@ bool saveChartPng(const ui::Chart& chart, const std::filesystem::path& file, std
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.setRenderHint(QPainter::Antialiasing);
   view.setFrameShape(QFrame::NoFrame);
+  view.setBackgroundBrush(Qt::white);
   view.setChart(makeChart(chart, font, true));
   view.resize(kWidth, kHeight);
   view.show();

@@ -203,8 +203,8 @@ TEST(Progress, FiveTestsEachScoredAndWeighedWithTheWeakestOverAll) {
   EXPECT_EQ(accuracy.series.size(), 5u);
   ASSERT_EQ(accuracy.table.rows.size(), 6u);
   EXPECT_EQ(accuracy.table.rows.back().front(), "All tests");
-  EXPECT_EQ(accuracy.table.rows.back().back(), "Critical Reasoning");
-  EXPECT_EQ(accuracy.table.rows[0][2], "0 of 4 (0%)");
+  EXPECT_EQ(accuracy.table.rows.back()[1], "Critical Reasoning");
+  EXPECT_EQ(accuracy.table.rows[0][3], "0 of 4 (0%)");
   EXPECT_NE(accuracy.description.find("Weakest type in Test 5: Sentence Correction, 1 of 2 right"),
             std::string::npos)
       << accuracy.description;
@@ -234,9 +234,9 @@ TEST(Progress, ASectionEndedEarlyOrTimedOutMarksTheQuestionsNotAnswered) {
     const char* missedName;
     const char* said;
   } cases[] = {
-      {"ended early", 1200, SectionEnd::EndedEarly, "Not answered: section ended early",
+      {"ended early", 1200, SectionEnd::EndedEarly, "Not answered: ended early",
        "The section was ended with 3 questions not answered (3 to 5)."},
-      {"time-out", 4500, SectionEnd::TimedOut, "Not answered: time ran out",
+      {"time-out", 4500, SectionEnd::TimedOut, "Not answered: time out",
        "Time ran out with 3 questions not answered (3 to 5)."},
   };
   for (const auto& c : cases) {
@@ -257,8 +257,8 @@ TEST(Progress, ASectionEndedEarlyOrTimedOutMarksTheQuestionsNotAnswered) {
     const ui::ChartSeries* missed = seriesNamed(pacing, c.missedName);
     ASSERT_NE(missed, nullptr) << c.name;
     EXPECT_EQ(xs(*missed), (std::vector<double>{3, 4, 5})) << c.name;
-    ASSERT_NE(seriesNamed(pacing, "Behind the even pace"), nullptr);
-    EXPECT_EQ(xs(*seriesNamed(pacing, "Behind the even pace")), (std::vector<double>{1}));
+    ASSERT_NE(seriesNamed(pacing, "Behind the pace so far"), nullptr);
+    EXPECT_EQ(xs(*seriesNamed(pacing, "Behind the pace so far")), (std::vector<double>{1}));
     EXPECT_NE(pacing.description.find(c.said), std::string::npos) << pacing.description;
     EXPECT_EQ(pacing.table.rows.size(), 5u);
     EXPECT_EQ(pacing.table.rows[4].back(), "no");
