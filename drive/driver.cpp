@@ -155,7 +155,8 @@ const char* markerName(ui::ChartSeries::Marker marker) {
 }
 
 Json axisState(const ui::ChartAxis& a) {
-  return Json{{"title", ui::cp1252ToUtf8(a.title)}, {"min", a.min}, {"max", a.max}, {"step", a.step}};
+  return Json{
+      {"title", ui::cp1252ToUtf8(a.title)}, {"min", a.min}, {"max", a.max}, {"step", a.step}};
 }
 
 Json texts(const std::vector<std::string>& list) {

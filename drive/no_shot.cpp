@@ -4,7 +4,8 @@
 namespace drive {
 
 bool renderShot(const ui::Form&, const std::filesystem::path&, double, std::string* error) {
-  if (error) *error = "this build has no Qt front end (configure with KORVAT_BUILD_QT=ON)";
+  if (error)
+    *error = "this build has no Qt front end (configure with KORVAT_BUILD_QT=ON)";
   return false;
 }
 

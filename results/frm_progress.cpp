@@ -227,8 +227,8 @@ void frm_progress::refresh() {
   f(verbal_ ? "optVerbal" : "optQuant").setValue(1);
 
   const std::string id = chartOnView();
-  const auto chart = std::find_if(charts_.begin(), charts_.end(),
-                                  [&](const ui::Chart& c) { return c.id == id; });
+  const auto chart =
+      std::find_if(charts_.begin(), charts_.end(), [&](const ui::Chart& c) { return c.id == id; });
   const bool shown = chart != charts_.end();
   f("picChart").setVisible(shown);
   f("picTable").setVisible(shown);
@@ -238,10 +238,11 @@ void frm_progress::refresh() {
     f("lblFinding").setCaption(chart->description);
   } else {
     f("lblTitle").setCaption("Your progress");
-    f("lblFinding").setCaption(progress_.tests.empty()
-                                   ? "Your progress shows here once you have finished a section "
-                                     "of a test."
-                                   : "No section of this test has been recorded.");
+    f("lblFinding")
+        .setCaption(progress_.tests.empty()
+                        ? "Your progress shows here once you have finished a section "
+                          "of a test."
+                        : "No section of this test has been recorded.");
   }
 }
 

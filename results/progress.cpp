@@ -56,7 +56,8 @@ std::vector<TestMarks> marksPerTest(const data::Table& tdd) {
   for (int k = 1; k < tdd.next(); ++k) {
     const NamedRecord rec(tdd, k);
     const std::int32_t test = rec.i32("test");
-    auto it = std::find_if(out.begin(), out.end(), [&](const TestMarks& m) { return m.test == test; });
+    auto it =
+        std::find_if(out.begin(), out.end(), [&](const TestMarks& m) { return m.test == test; });
     if (it == out.end()) {
       out.push_back(TestMarks{test, {}, {}, {}});
       it = out.end() - 1;

@@ -96,8 +96,8 @@ struct QuestionStep {
 struct SectionSeries {
   std::int32_t test = 0;
   bool verbal = false;
-  int planned = 0;       ///< questions in the whole section
-  double evenPace = 0;   ///< seconds a question at the pace that ends the section in 75 minutes
+  int planned = 0;     ///< questions in the whole section
+  double evenPace = 0; ///< seconds a question at the pace that ends the section in 75 minutes
   SectionEnd end = SectionEnd::NotFinished;
   std::int32_t used = 0; ///< seconds used: the section result's, else the questions' sum
   std::int16_t marks = 0;

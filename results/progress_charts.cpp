@@ -109,9 +109,8 @@ std::string notAnsweredName(const SectionSeries& s) {
 
 std::string endText(const SectionSeries& s) {
   const int left = s.planned - s.answered();
-  const std::string questions =
-      std::to_string(left) + (left == 1 ? " question" : " questions") + " not answered (" +
-      unansweredRange(s) + ").";
+  const std::string questions = std::to_string(left) + (left == 1 ? " question" : " questions") +
+                                " not answered (" + unansweredRange(s) + ").";
   switch (s.end) {
   case SectionEnd::Completed:
     return "";
@@ -157,8 +156,7 @@ std::string accuracyDescription(const Progress& p) {
     return "No question has been answered yet.";
   auto part = [](const TypeAccuracies& types, QuestionType weakest) {
     const TypeAccuracy& a = types[static_cast<std::size_t>(
-        std::find(kQuestionTypes.begin(), kQuestionTypes.end(), weakest) -
-        kQuestionTypes.begin())];
+        std::find(kQuestionTypes.begin(), kQuestionTypes.end(), weakest) - kQuestionTypes.begin())];
     return std::string(typeName(weakest)) + ", " + std::to_string(a.right) + " of " +
            std::to_string(a.asked) + " right (" + percentText(a) + ")";
   };
@@ -271,10 +269,11 @@ ui::Chart pacingChart(const SectionSeries& s) {
   ui::ChartSeries seconds = makeSeries("Time on question", Kind::Line, kBlue, Marker::Circle);
   ui::ChartSeries pace = makeSeries("Even pace: " + number(s.evenPace) + " s", Kind::Line, kBlack);
   pace.dashed = true;
-  ui::ChartSeries behind = makeSeries("Behind the pace so far", Kind::Points, kVermilion, Marker::Triangle);
+  ui::ChartSeries behind =
+      makeSeries("Behind the pace so far", Kind::Points, kVermilion, Marker::Triangle);
   ui::ChartSeries missed = makeSeries(notAnsweredName(s), Kind::Points, kPurple, Marker::Square);
   double top = s.evenPace;
-  c.table.columns = {"Question", "Type",        "Seconds", "Time used", "Even pace by then",
+  c.table.columns = {"Question",        "Type",    "Seconds", "Time used", "Even pace by then",
                      "Behind the pace", "Answered"};
   for (const QuestionStep& q : s.questions) {
     const double x = q.number;
@@ -298,15 +297,15 @@ ui::Chart pacingChart(const SectionSeries& s) {
   addSeries(c, {seconds, pace, behind, missed});
 
   std::string text = sectionTitle(s) + ": " + std::to_string(s.answered()) + " of " +
-                     std::to_string(s.planned) + " questions answered in " +
-                     minutesText(s.used) + " of the 75:00 allowed.";
+                     std::to_string(s.planned) + " questions answered in " + minutesText(s.used) +
+                     " of the 75:00 allowed.";
   const auto first = std::find_if(s.questions.begin(), s.questions.end(),
                                   [](const QuestionStep& q) { return q.behind; });
   if (first == s.questions.end()) {
     text += " Never behind the even pace.";
   } else {
-    text += " Behind the even pace at " + std::to_string(s.behind()) + " of them, first at question " +
-            std::to_string(first->number) + ".";
+    text += " Behind the even pace at " + std::to_string(s.behind()) +
+            " of them, first at question " + std::to_string(first->number) + ".";
   }
   c.description = text + endText(s);
   return c;

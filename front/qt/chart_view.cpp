@@ -15,8 +15,8 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -45,7 +45,8 @@ QString twoLines(const QString& label) {
   const qsizetype middle = label.size() / 2;
   qsizetype best = -1;
   for (qsizetype i = 0; i < label.size(); ++i) {
-    if (label[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
+    if (label[i] == QLatin1Char(' ') &&
+        (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
       best = i;
   }
   if (best < 0)
@@ -297,7 +298,8 @@ void syncCharts(FormWindow& window, const ui::Form& form) {
       panel->showChart(chart, host->font());
       used.insert(panel);
     }
-    if (QWidget* host = chart.tableControl.empty() ? nullptr : window.widgetFor(chart.tableControl)) {
+    if (QWidget* host =
+            chart.tableControl.empty() ? nullptr : window.widgetFor(chart.tableControl)) {
       auto* table = panelIn<ChartTable>(host);
       table->showTable(chart);
       used.insert(table);
@@ -341,7 +343,8 @@ bool saveChartPng(const ui::Chart& chart, const std::filesystem::path& file, std
     return false;
   }
   try {
-    data::writeFileAtomic(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    data::writeFileAtomic(
+        file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   } catch (const data::DataError& e) {
     error = e.what();
     return false;

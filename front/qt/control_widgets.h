@@ -5,9 +5,9 @@
 #pragma once
 
 #include <QLabel>
-#include <QShortcut>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QString>
 #include <QWidget>
 #include <functional>

@@ -158,9 +158,9 @@ bool QtPlatform::openAddress(const std::string& address) {
 std::filesystem::path QtPlatform::chooseFolder(const std::string& title) {
   QWidget* parent = renderer_ ? renderer_->activeWindow() : nullptr;
   const QString caption = displayText(title);
-  const QString folder =
-      folderDialog ? folderDialog(parent, caption)
-                   : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
+  const QString folder = folderDialog
+                             ? folderDialog(parent, caption)
+                             : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
   if (folder.isEmpty())
     return {};
   return std::filesystem::path(folder.toStdString());

@@ -76,8 +76,7 @@ TEST(WeakestType, LowestShareAskedThenMoreOftenAskedThenListOrder) {
   } cases[] = {
       {"nothing asked", A{}, std::nullopt},
       {"one type", A{{{}, {4, 1}, {}, {}, {}}}, QuestionType::CriticalReasoning},
-      {"types never asked are passed over",
-       A{{{3, 3}, {}, {}, {5, 4}, {}}},
+      {"types never asked are passed over", A{{{3, 3}, {}, {}, {5, 4}, {}}},
        QuestionType::ProblemSolving},
       {"lowest share", A{{{4, 2}, {9, 2}, {3, 1}, {}, {}}}, QuestionType::CriticalReasoning},
       {"equal shares: asked more often", A{{{2, 1}, {4, 2}, {}, {}, {}}},
@@ -114,13 +113,12 @@ struct OneTest {
   data::Table tdd = table(FileId::tdd, {sectionResult(1, "Quantitative", 2000, 3),
                                         sectionResult(1, "Verbal", 1500, 2)});
   data::Table uspd =
-      table(FileId::uspd, {answer("P1", 1, "Quantitative", 2, 2, 1000, 3),
-                           answer("D1", 1, "Quantitative", 1, 4, 500, 3),
-                           answer("P2", 1, "Quantitative", 3, 3, 1400, 2),
-                           answer("D2", 1, "Quantitative", 5, 5, 100, 2),
-                           answer("S1", 1, "Verbal", 1, 1, 500, 3),
-                           answer("R1", 1, "Verbal", 2, 3, 600, 3),
-                           answer("C1", 1, "Verbal", 4, 4, 400, 3)});
+      table(FileId::uspd,
+            {answer("P1", 1, "Quantitative", 2, 2, 1000, 3),
+             answer("D1", 1, "Quantitative", 1, 4, 500, 3),
+             answer("P2", 1, "Quantitative", 3, 3, 1400, 2),
+             answer("D2", 1, "Quantitative", 5, 5, 100, 2), answer("S1", 1, "Verbal", 1, 1, 500, 3),
+             answer("R1", 1, "Verbal", 2, 3, 600, 3), answer("C1", 1, "Verbal", 4, 4, 400, 3)});
 };
 
 TEST(Progress, OneTestHasItsMarksScoreAccuracyPacingAndPath) {
@@ -273,8 +271,8 @@ TEST(Progress, ASectionEndedEarlyOrTimedOutMarksTheQuestionsNotAnswered) {
 TEST(Progress, ALevelFoundAwayFromTheLevelAskedIsCountedAndSaid) {
   const data::Table tdd = table(FileId::tdd, {sectionResult(1, "Verbal", 600, 1)});
   // The rule asks level 3 for both; the bank gave level 5 for the second.
-  const data::Table uspd = table(
-      FileId::uspd, {answer("S1", 1, "Verbal", 1, 1, 60, 3), answer("S2", 1, "Verbal", 1, 2, 60, 5)});
+  const data::Table uspd = table(FileId::uspd, {answer("S1", 1, "Verbal", 1, 1, 60, 3),
+                                                answer("S2", 1, "Verbal", 1, 2, 60, 5)});
   const results::SectionSeries s = results::sectionSeries(uspd, tdd, 1, true, 2);
   EXPECT_EQ(s.questions[1].levelAsked, 3);
   EXPECT_EQ(s.questions[1].levelFound, 5);
@@ -387,7 +385,8 @@ TEST_F(ProgressScreen, ExportWritesEveryChartAsPictureAndTableOrNothingWhenNoFol
   ASSERT_TRUE(std::filesystem::exists(csv));
   EXPECT_EQ(data::readFile(csv), "Test,Quantitative marks,Verbal marks,Scaled score\r\n1,3,2," +
                                      std::to_string(results::Actual_Score(5)) + "\r\n");
-  for (const char* id : {"scores", "accuracy", "pacing-test-1-quantitative", "path-test-1-verbal"}) {
+  for (const char* id :
+       {"scores", "accuracy", "pacing-test-1-quantitative", "path-test-1-verbal"}) {
     const std::string stem = std::string("korvat-progress-") + id;
     EXPECT_TRUE(std::filesystem::exists(out.path() / (stem + ".csv"))) << id;
 #ifdef KORVAT_HAS_QT
@@ -412,8 +411,9 @@ TEST_F(ProgressScreen, BeforeAnySectionIsFinishedItSaysSo) {
   const auto d = dump();
   EXPECT_EQ(d["controls"]["picChart"]["visible"], false);
   EXPECT_EQ(d["controls"]["cmdExport"]["enabled"], false);
-  EXPECT_NE(d["controls"]["lblFinding"]["caption"].get<std::string>().find("once you have finished"),
-            std::string::npos);
+  EXPECT_NE(
+      d["controls"]["lblFinding"]["caption"].get<std::string>().find("once you have finished"),
+      std::string::npos);
   s.run("click frm_progress cmdPacing");
   EXPECT_EQ(dump()["controls"]["lblTest"]["visible"], false);
 }

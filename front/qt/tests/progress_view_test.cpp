@@ -114,8 +114,7 @@ TEST_F(ProgressView, KeysOnlyFromTheSummaryThroughEveryViewToAnExportAndBack) {
   EXPECT_EQ(panel<front::ChartPanel>("picChart")->chart()->series().size(), 2);
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(headers(), (QStringList{"Test", "Quantitative marks", "Verbal marks", "Scaled score"}));
-  EXPECT_EQ(table()->item(0, 3)->text().toStdString(),
-            std::to_string(results::Actual_Score(5)));
+  EXPECT_EQ(table()->item(0, 3)->text().toStdString(), std::to_string(results::Actual_Score(5)));
 
   // What a screen reader is told of the table and the chart.
   QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(table());
@@ -158,11 +157,13 @@ TEST_F(ProgressView, KeysOnlyFromTheSummaryThroughEveryViewToAnExportAndBack) {
     return QString::fromStdString(folder.path().string());
   };
   press(Qt::Key_E, Qt::AltModifier);
-  ASSERT_TRUE(waitUntil([&] { return boxTexts.size() == 1 && !QApplication::activeModalWidget(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return boxTexts.size() == 1 && !QApplication::activeModalWidget(); }));
   EXPECT_EQ(asked, "Export your progress");
   EXPECT_NE(boxTexts[0].find("6 tables (CSV) and 6 charts (PNG)"), std::string::npos)
       << boxTexts[0];
-  for (const char* id : {"scores", "accuracy", "pacing-test-1-quantitative", "path-test-1-verbal"}) {
+  for (const char* id :
+       {"scores", "accuracy", "pacing-test-1-quantitative", "path-test-1-verbal"}) {
     const std::filesystem::path stem = folder.path() / (std::string("korvat-progress-") + id);
     QImage picture;
     EXPECT_TRUE(picture.load(QString::fromStdString(stem.string() + ".png"))) << id;
