@@ -16,6 +16,12 @@ constexpr ui::Colour kChosen = ui::rgb(214, 228, 245);
 const char* const kExportTitle = "Export your progress";
 const char* const kFilePrefix = "korvat-progress-";
 
+// The chosen view or section: bold on a light blue face.
+void markChosen(ui::Control& button, bool chosen) {
+  button.setBold(chosen);
+  button.setBackColour(chosen ? kChosen : ui::kButtonFace);
+}
+
 const char* viewName(frm_progress::View view) {
   switch (view) {
   case frm_progress::View::Scores:
@@ -59,13 +65,10 @@ frm_progress::frm_progress(ui::Application& app) : app::Screen(app, "frm_progres
   test.setBold(true);
   button("cmdEarlier", 1680, 840, 1560, "Ea&rlier test", &frm_progress::cmdEarlier_Click);
   button("cmdLater", 3360, 840, 1560, "&Later test", &frm_progress::cmdLater_Click);
-  auto option = [this](const char* name, int left, int width, const char* caption,
-                       void (frm_progress::*handler)()) {
-    auto& c = add(name, ui::Kind::OptionButton, left, 870, width, 360, caption);
-    c.onClick = [this, handler] { (this->*handler)(); };
-  };
-  option("optQuant", 5280, 1800, "&Quantitative", &frm_progress::optQuant_Click);
-  option("optVerbal", 7200, 1440, "&Verbal", &frm_progress::optVerbal_Click);
+  // The section is chosen as the view is, by a button that shows itself chosen; option buttons
+  // would read as the answers of a question to assistive technology.
+  button("cmdQuant", 5280, 840, 1800, "&Quantitative", &frm_progress::cmdQuant_Click);
+  button("cmdVerbal", 7200, 840, 1440, "&Verbal", &frm_progress::cmdVerbal_Click);
 
   auto& title = add("lblTitle", ui::Kind::Label, 240, 1380, 11520, 360);
   title.setBold(true);
@@ -119,12 +122,12 @@ void frm_progress::cmdLater_Click() {
   refresh();
 }
 
-void frm_progress::optQuant_Click() {
+void frm_progress::cmdQuant_Click() {
   verbal_ = false;
   refresh();
 }
 
-void frm_progress::optVerbal_Click() {
+void frm_progress::cmdVerbal_Click() {
   verbal_ = true;
   refresh();
 }
@@ -205,26 +208,23 @@ void frm_progress::refresh() {
                                                   {"cmdAccuracy", View::Accuracy},
                                                   {"cmdPacing", View::Pacing},
                                                   {"cmdPath", View::Path}};
-  for (const auto& [name, view] : buttons) {
-    f(name).setBold(view == view_);
-    f(name).setBackColour(view == view_ ? kChosen : ui::kButtonFace);
-  }
+  for (const auto& [name, view] : buttons)
+    markChosen(f(name), view == view_);
 
   // A test whose chosen section has no record shows the section it has.
   const std::int32_t test = chosenTest();
   if (test != 0 && !hasSection(test, verbal_) && hasSection(test, !verbal_))
     verbal_ = !verbal_;
   const bool perSection = (view_ == View::Pacing || view_ == View::Path) && test != 0;
-  for (const char* c : {"lblTest", "cmdEarlier", "cmdLater", "optQuant", "optVerbal"})
+  for (const char* c : {"lblTest", "cmdEarlier", "cmdLater", "cmdQuant", "cmdVerbal"})
     f(c).setVisible(perSection);
   f("lblTest").setCaption(test != 0 ? "Test " + std::to_string(test) : "");
   f("cmdEarlier").setEnabled(testIndex_ > 0);
   f("cmdLater").setEnabled(testIndex_ + 1 < sectionTests_.size());
-  f("optQuant").setEnabled(hasSection(test, false));
-  f("optVerbal").setEnabled(hasSection(test, true));
-  // Selecting an option not selected before raises its Click, which chooses the same section
-  // again; selecting clears the other.
-  f(verbal_ ? "optVerbal" : "optQuant").setValue(1);
+  f("cmdQuant").setEnabled(hasSection(test, false));
+  f("cmdVerbal").setEnabled(hasSection(test, true));
+  markChosen(f("cmdQuant"), !verbal_);
+  markChosen(f("cmdVerbal"), verbal_);
 
   const std::string id = chartOnView();
   const auto chart =

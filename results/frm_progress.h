@@ -32,8 +32,8 @@ public:
   /// The test before or after the one whose pacing and path are on view.
   void cmdEarlier_Click();
   void cmdLater_Click();
-  void optQuant_Click();
-  void optVerbal_Click();
+  void cmdQuant_Click();
+  void cmdVerbal_Click();
   /// Writes every chart as a PNG picture and its table as CSV into a folder the candidate
   /// picks, and says what was written.
   void cmdExport_Click();

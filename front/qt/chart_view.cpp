@@ -249,6 +249,9 @@ void ChartTable::showTable(const ui::Chart& chart) {
     for (int col = 0; col < columnCount() && col < static_cast<int>(row.size()); ++col)
       setItem(r, col, new QTableWidgetItem(displayText(row[static_cast<std::size_t>(col)])));
   }
+  // Columns as wide as their texts, the last one taking what is left; the stretch is set
+  // afresh, since sizing to the texts undoes it for a table built again.
+  horizontalHeader()->setStretchLastSection(false);
   resizeColumnsToContents();
   horizontalHeader()->setStretchLastSection(true);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

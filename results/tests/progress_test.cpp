@@ -358,8 +358,10 @@ TEST_F(ProgressScreen, OpensFromTheSummaryShowsEachViewAndGoesBack) {
   EXPECT_EQ(chartOnView()["id"], "pacing-test-1-quantitative");
   EXPECT_EQ(d["controls"]["lblTest"]["caption"], "Test 1");
   EXPECT_EQ(d["controls"]["cmdEarlier"]["enabled"], false);
-  EXPECT_EQ(d["controls"]["optQuant"]["value"], true);
-  s.run("click frm_progress optVerbal\nclick frm_progress cmdPath");
+  EXPECT_EQ(d["fields"]["section"], "Quantitative");
+  EXPECT_EQ(d["controls"]["cmdQuant"]["backcolor"], d["controls"]["cmdPacing"]["backcolor"]);
+  EXPECT_NE(d["controls"]["cmdVerbal"]["backcolor"], d["controls"]["cmdPacing"]["backcolor"]);
+  s.run("click frm_progress cmdVerbal\nclick frm_progress cmdPath");
   EXPECT_EQ(chartOnView()["id"], "path-test-1-verbal");
   EXPECT_EQ(dump()["fields"]["section"], "Verbal");
 

@@ -132,6 +132,18 @@ TEST_F(ProgressView, KeysOnlyFromTheSummaryThroughEveryViewToAnExportAndBack) {
 
   press(Qt::Key_P, Qt::AltModifier);
   ASSERT_TRUE(waitUntil([&] { return field("view") == "pacing"; }));
+  // The window came up with the focus on its first control, and the accelerators left it
+  // there. Tab follows the screen: the views, Export and Back, the sections, then the table.
+  EXPECT_EQ(program->activeWindow()->focusKey(), "cmdScores");
+  std::vector<std::string> round;
+  for (int i = 0; i < 9; ++i) {
+    press(Qt::Key_Tab);
+    round.push_back(QApplication::focusWidget() == table() ? "table"
+                                                           : program->activeWindow()->focusKey());
+  }
+  EXPECT_EQ(round,
+            (std::vector<std::string>{"cmdAccuracy", "cmdPacing", "cmdPath", "cmdExport", "cmdBack",
+                                      "cmdQuant", "cmdVerbal", "table", "cmdScores"}));
   ASSERT_TRUE(tabToTable());
   EXPECT_EQ(table()->currentRow(), 0);
   press(Qt::Key_Down);
