@@ -151,6 +151,11 @@ TEST_F(ProgressView, KeysOnlyFromTheSummaryThroughEveryViewToAnExportAndBack) {
   press(Qt::Key_Right);
   EXPECT_EQ(table()->currentRow(), 2);
   EXPECT_EQ(table()->currentColumn(), 1);
+  // The windows are brought up to date after every event, the clock's tick among them; the
+  // table keeps the keyboard through them.
+  program->renderer->dispatch([] {});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), table());
   // Tab leaves the table for the next control instead of moving among its cells.
   press(Qt::Key_Tab);
   EXPECT_NE(QApplication::focusWidget(), table());
