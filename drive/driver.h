@@ -66,4 +66,8 @@ private:
 bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
                 std::string* error);
 
+/// Draws a chart through the Qt front end (offscreen) into a PNG, as the progress view's export
+/// writes it. Returns false with a reason in `error` when it cannot.
+bool renderChart(const ui::Chart& chart, const std::filesystem::path& png, std::string& error);
+
 } // namespace drive

@@ -58,6 +58,9 @@ frm_summary::frm_summary(ui::Application& app)
   image("Image4", 5700, "exit", "Exit", "Save your results and exit").onClick = [this] {
     Image4_Click();
   };
+  // Above the others, where the panel is free: the progress view over the tests so far.
+  image("Image6", 300, "progress", "&Progress", "See your progress over the tests").onClick =
+      [this] { Image6_Click(); };
   auto& back = image("Image5", 1560, "back", "Back", "Back to your test summary");
   back.setVisible(false);
   back.onClick = [this] { Image5_Click(); };
@@ -205,7 +208,7 @@ void frm_summary::Image2_Click() {
   f("Label5").setVisible(true);
   f("Image1").setTop(5445);
   f("Image1").setLeft(6000);
-  for (const char* c : {"Image2", "Image3", "Image4"})
+  for (const char* c : {"Image2", "Image3", "Image4", "Image6"})
     f(c).setVisible(false);
   f("Image5").setVisible(true);
   // Back brings the start button back as it was; hiding it for the rest of the run would
@@ -280,7 +283,7 @@ void frm_summary::Image4_Click() {
 void frm_summary::Image5_Click() {
   auto& f = *this;
   for (const char* c :
-       {"Label1", "Label2", "Label8", "rtf_summary", "Image2", "Image3", "Image4"}) {
+       {"Label1", "Label2", "Label8", "rtf_summary", "Image2", "Image3", "Image4", "Image6"}) {
     f(c).setVisible(true);
   }
   if (ui::Control* first = f.find("Label3", 1))
@@ -292,6 +295,11 @@ void frm_summary::Image5_Click() {
   promotionShown_ = false;
   f("Image1").setLeft(690);
   f("Image1").setTop(4320);
+}
+
+void frm_summary::Image6_Click() {
+  app().show("frm_progress");
+  app().hide(name());
 }
 
 void frm_summary::Display_Buy() {

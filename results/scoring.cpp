@@ -100,37 +100,52 @@ std::vector<int> reviewLinkTops(int top0, int count) {
   return tops;
 }
 
+std::optional<QuestionType> typeOfCode(std::string_view code) {
+  // Only the very first character decides; a leading blank trims to nothing.
+  switch (code.empty() ? ' ' : code.front()) {
+  case 'S':
+    return QuestionType::SentenceCorrection;
+  case 'C':
+    return QuestionType::ReadingComprehension;
+  case 'R':
+    return QuestionType::CriticalReasoning;
+  case 'P':
+    return QuestionType::ProblemSolving;
+  case 'D':
+    return QuestionType::DataSufficiency;
+  default:
+    return std::nullopt;
+  }
+}
+
 TypeCounts countCorrectByType(const data::Table& uspd) {
   TypeCounts counts;
   for (int i = 1; i < uspd.next(); ++i) {
     const data::Record& rec = uspd[i];
     if (rec.i16(4) != rec.i16(5))
       continue;
-    const std::string& code = rec.text(1);
-    // Only the very first character decides; a leading blank trims to nothing.
-    const char first = code.empty() ? ' ' : code.front();
+    const std::optional<QuestionType> type = typeOfCode(rec.text(1));
+    if (!type)
+      continue;
     std::int16_t* counter = nullptr;
-    switch (first) {
-    case 'S':
+    switch (*type) {
+    case QuestionType::SentenceCorrection:
       counter = &counts.S;
       break;
-    case 'C':
+    case QuestionType::ReadingComprehension:
       counter = &counts.C;
       break;
-    case 'R':
+    case QuestionType::CriticalReasoning:
       counter = &counts.R;
       break;
-    case 'P':
+    case QuestionType::ProblemSolving:
       counter = &counts.P;
       break;
-    case 'D':
+    case QuestionType::DataSufficiency:
       counter = &counts.D;
       break;
-    default:
-      break;
     }
-    if (counter)
-      *counter = app::add16(*counter, 1);
+    *counter = app::add16(*counter, 1);
   }
   return counts;
 }

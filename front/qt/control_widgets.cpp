@@ -79,6 +79,21 @@ void PictureWidget::setWord(const QString& word) {
   if (word == word_)
     return;
   word_ = word;
+  const QKeySequence keys = QKeySequence::mnemonic(word);
+  if (keys.isEmpty()) {
+    delete accelerator_;
+    accelerator_ = nullptr;
+  } else {
+    if (!accelerator_) {
+      accelerator_ = new QShortcut(this);
+      accelerator_->setContext(Qt::WindowShortcut);
+      QObject::connect(accelerator_, &QShortcut::activated, this, [this] {
+        if (clickable_ && activate)
+          activate();
+      });
+    }
+    accelerator_->setKey(keys);
+  }
   update();
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,7 +23,9 @@ public:
   bool box() const { return box_; }
   void setPicture(const std::string& name);
   const std::string& picture() const { return picture_; }
-  /// The word an icon button shows under its glyph; empty for the picture's own word.
+  /// The word an icon button shows under its glyph; empty for the picture's own word. A word
+  /// with an accelerator mark ("&Progress") clicks the picture on Alt and that letter while it
+  /// is on view and clickable.
   void setWord(const QString& word);
   void setBorder(bool border);
   /// A picture with a Click handler shows the pointing hand, lightens under the pointer, and
@@ -46,6 +49,7 @@ private:
   bool box_;
   std::string picture_;
   QString word_;
+  QShortcut* accelerator_ = nullptr;
   bool border_ = false;
   bool clickable_ = false;
   bool hovered_ = false;

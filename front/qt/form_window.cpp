@@ -2,6 +2,7 @@
 
 #include "front/qt/accessibility.h"
 #include "front/qt/answers.h"
+#include "front/qt/chart_view.h"
 #include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
 #include "ui/platform.h"
@@ -320,6 +321,7 @@ void FormWindow::sync(const ui::Form& form) {
     drawing_ = form.drawing();
     update();
   }
+  syncCharts(*this, form);
   syncing_ = false;
 }
 
@@ -531,12 +533,28 @@ void FormWindow::restack() {
   }
 }
 
+bool FormWindow::insideControl(const QWidget* widget) const {
+  if (!widget || owners_.contains(widget))
+    return false;
+  for (const QWidget* up = widget->parentWidget(); up && up != this; up = up->parentWidget()) {
+    if (owners_.contains(up))
+      return true;
+  }
+  return false;
+}
+
 void FormWindow::syncFocus(const ui::Form& form) {
   const ui::Control* focus = form.focus();
   const std::string want = focus ? focus->key() : std::string();
   QWidget* widget = widgetFor(want);
   modelFocusHeld_ = widget && widget->isVisibleTo(this) && widget->isEnabled() &&
                     widget->focusPolicy() != Qt::NoFocus;
+  // A widget the window put inside a control (a chart's table) has no control of its own in
+  // the model: it keeps the focus the keyboard gave it until the model moves the focus.
+  const bool modelMoved = want != syncedFocus_;
+  syncedFocus_ = want;
+  if (!modelMoved && insideControl(focusWidget()))
+    return;
   // A widget keeps the focus when it is hidden or disabled outside the active window; it is
   // cleared below like any other that cannot hold it.
   if (want == focusKey() && (modelFocusHeld_ || want.empty()))

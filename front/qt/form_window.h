@@ -99,6 +99,8 @@ private:
                  bool restructured);
   void restack();
   void emitEvent(const std::string& key, ControlEvent event, int argument = 0);
+  /// Whether `widget` lies inside the widget of a control without being one itself.
+  bool insideControl(const QWidget* widget) const;
 
   std::string formName_;
   EventSink* sink_;
@@ -109,6 +111,7 @@ private:
   std::vector<ui::Shape> drawing_;
   std::vector<std::string> tabOrder_; ///< keys of the Tab stops in the order last set
   bool modelFocusHeld_ = false; ///< the model's focus is on a control whose widget can hold it
+  std::string syncedFocus_;     ///< the model's focus at the last syncFocus
   bool syncing_ = false;
 };
 

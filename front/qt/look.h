@@ -5,6 +5,7 @@
 // pictures.h         the pictures of Image controls, drawn in code
 // control_widgets.h  widgets for pictures, shapes and option buttons
 // form_window.h      one top-level window per screen, its widgets synced from the model
+// chart_view.h       a screen's charts (Qt Charts) and their tables, in their picture boxes
 // renderer.h         every window of the program, the one-second tick, the event dispatch
 // qt_platform.h      the ui::Platform on a desktop (message boxes, text measurement, clock)
 // app_folder.h       which folder holds the candidate's files

@@ -1,5 +1,6 @@
 #include "front/qt/qt_platform.h"
 
+#include "front/qt/chart_view.h"
 #include "front/qt/look.h"
 #include "front/qt/renderer.h"
 
@@ -8,6 +9,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
@@ -153,6 +155,22 @@ bool QtPlatform::openAddress(const std::string& address) {
     return false;
   }
   return true;
+}
+
+std::filesystem::path QtPlatform::chooseFolder(const std::string& title) {
+  QWidget* parent = renderer_ ? renderer_->activeWindow() : nullptr;
+  const QString caption = displayText(title);
+  const QString folder = folderDialog
+                             ? folderDialog(parent, caption)
+                             : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
+  if (folder.isEmpty())
+    return {};
+  return std::filesystem::path(folder.toStdString());
+}
+
+bool QtPlatform::saveChartPicture(const ui::Chart& chart, const std::filesystem::path& file,
+                                  std::string& error) {
+  return saveChartPng(chart, file, error);
 }
 
 void QtPlatform::setBusy(bool busy) {
