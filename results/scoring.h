@@ -59,6 +59,10 @@ struct TypeCounts {
 /// counts nowhere.
 TypeCounts countCorrectByType(const data::Table& uspd);
 
+/// Field `field` of record `record` of the working file `id` as a 16-bit number; a value past
+/// that range throws std::overflow_error naming the file, the record and the field.
+std::int16_t field16(const data::Table& table, data::FileId id, int record, int field);
+
 /// The lowest test number not yet taken, 0 when every test is taken (or there are none).
 std::int16_t nextTestNo(const data::Table& tsgd);
 
