@@ -12,11 +12,12 @@ namespace data {
 
 namespace {
 
-enum class Locked { Yes, InUse, Failed };
+enum class Locked { Yes, InUse, Gone, Failed };
 
 /// Opens `file` (made 0600 when missing, never through a link nor blocking on a pipe) and locks
 /// it exclusively without waiting. The only system-specific part of the lock. On Yes `handle`
-/// is open; on Failed `err` says why (0: the name holds something other than a file).
+/// is open; Gone: the file was removed meanwhile, try again; on Failed `err` says why (0: the
+/// name holds something other than a file).
 Locked lockFile(const std::filesystem::path& file, int& handle, int& err) {
   constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(file.c_str(), O_RDWR | kFlags, 0600);
@@ -51,11 +52,18 @@ Locked lockFile(const std::filesystem::path& file, int& handle, int& err) {
   struct stat now {};
   if (::lstat(file.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
     ::close(fd);
-    err = EAGAIN;
-    return Locked::Failed;
+    return Locked::Gone;
   }
   handle = fd;
   return Locked::Yes;
+}
+
+/// Removes the lock file and lets go of the lock: the other system-specific part.
+void unlockFile(const std::filesystem::path& file, int handle) {
+  // Removed while still held, so no other copy takes the name in between; a copy that opened
+  // the file just before and locks it after finds it gone from the folder and tries again.
+  ::unlink(file.c_str());
+  ::close(handle);
 }
 
 std::string describe(const std::filesystem::path& dir) {
@@ -75,10 +83,13 @@ FolderLock::FolderLock(const std::filesystem::path& dir) : dir_(dir) {
       throw FolderInUse(describe(dir) +
                         " is in use by another copy of KORVAT Diagnostic. Only one copy at a "
                         "time can work on a folder: end the other one first.");
-    case Locked::Failed:
-      if (err == EAGAIN && attempt < 100) {
+    case Locked::Gone:
+      if (attempt < 100) {
         continue;
       }
+      throw FolderInUse(describe(dir) + " is in use by other copies of KORVAT Diagnostic, which "
+                                        "keep taking it and letting it go.");
+    case Locked::Failed:
       if (err == 0) {
         throw DataError(std::string(kLockFile) + " (" + file.string() +
                         "): is not a regular file; move it out of the folder");
@@ -89,10 +100,7 @@ FolderLock::FolderLock(const std::filesystem::path& dir) : dir_(dir) {
 }
 
 FolderLock::~FolderLock() {
-  // Removed while still held, so no other copy takes the name in between; a copy that opened
-  // the file just before and locks it after finds it gone from the folder and tries again.
-  ::unlink((dir_ / kLockFile).c_str());
-  ::close(handle_);
+  unlockFile(dir_ / kLockFile, handle_);
 }
 
 bool isLockFile(const std::filesystem::path& name) {

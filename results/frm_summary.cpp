@@ -186,7 +186,7 @@ void frm_summary::Label3_Click(int Index) {
   // Link k stands for section record k, whatever the number of records.
   if (Index < 1 || Index >= tdd.next())
     return;
-  g().g_test_no = app::to16(tdd[Index].i32(1));
+  g().g_test_no = field16(tdd, data::FileId::tdd, Index, 1);
   g().g_section_no = tdd[Index].text(2);
   app().unload(name());
   app().show("frm_Explain");

@@ -72,6 +72,10 @@ std::optional<QuestionType> typeOfCode(std::string_view code);
 /// the first character of its question code (typeOfCode); a code of no type counts nowhere.
 TypeCounts countCorrectByType(const data::Table& uspd);
 
+/// Field `field` of record `record` of the working file `id` as a 16-bit number; a value past
+/// that range throws std::overflow_error naming the file, the record and the field.
+std::int16_t field16(const data::Table& table, data::FileId id, int record, int field);
+
 /// The lowest test number not yet taken, 0 when every test is taken (or there are none).
 std::int16_t nextTestNo(const data::Table& tsgd);
 

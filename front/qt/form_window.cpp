@@ -25,6 +25,7 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace front {
 
@@ -525,11 +526,27 @@ void FormWindow::syncReach(const ui::Form& form,
 
 void FormWindow::restack() {
   // A control created later lies over the ones created before it (the screens add the
-  // decoration first and the picture buttons on it after).
+  // decoration first and the picture buttons on it after). Only the widgets from the first one
+  // out of place are raised: each raise costs Qt time in step with the widget's siblings, and
+  // a screen may hold thousands of them (the summary's review links), mostly in place already.
+  std::map<const QWidget*, std::vector<QWidget*>> wanted; // each parent's children, bottom up
   for (const std::string& key : order_) {
-    const Item& item = items_[key];
-    if (item.widget)
-      item.widget->raise();
+    if (QWidget* w = items_[key].widget)
+      wanted[w->parentWidget()].push_back(w);
+  }
+  for (auto& [parent, children] : wanted) {
+    const std::set<const QObject*> ours(children.begin(), children.end());
+    std::size_t inPlace = 0;
+    for (const QObject* child : parent->children()) {
+      if (inPlace == children.size())
+        break;
+      if (child == children[inPlace])
+        ++inPlace;
+      else if (ours.contains(child))
+        break; // a later control lies below this one
+    }
+    for (std::size_t i = inPlace; i < children.size(); ++i)
+      children[i]->raise();
   }
 }
 
