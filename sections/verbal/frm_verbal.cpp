@@ -430,6 +430,7 @@ void frm_verbal::Timer1_Timer() {
     return;
 
   auto& label = (*this)("lab_timer");
+  sections::showCountdownWarning(label, g().g_verbal_secs);
   label.setCaption(clock.text());
   if (g().g_verbal_secs >= sections::kSectionSeconds) {
     label.setCaption(clock.overText());
@@ -555,8 +556,11 @@ void frm_verbal::Display_Sent() {
   (*this)("RTFQ_DESC2").setVisible(false);
   auto& desc = (*this)("RTFQ_DESC");
   desc.setVisible(true);
-  desc.setCaption(vsmd[vs_cur].text(vs::kSentence));
-  setAnswers(vsmd[vs_cur], vs::kOptions);
+  const data::Record& rec = vsmd[vs_cur];
+  desc.setCaption(rec.text(vs::kSentence));
+  const auto part = repeatedPart(rec.text(vs::kSentence), rec.text(vs::kOptions[0]));
+  desc.setUnderlinedPart(part ? part->start : 0, part ? part->length : 0);
+  setAnswers(rec, vs::kOptions);
   setCheckBox();
 }
 
