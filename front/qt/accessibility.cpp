@@ -39,8 +39,11 @@ public:
       return name;
     }
     case QAccessible::Description:
-      if (label && label->countdown())
-        return label->text();
+      // The time, and while the section's last minutes run, the warning the tip gives.
+      if (label && label->countdown()) {
+        const QString tip = label->toolTip();
+        return tip.isEmpty() ? label->text() : label->text() + QStringLiteral(". ") + tip;
+      }
       return QAccessibleWidget::text(t);
     default:
       return QAccessibleWidget::text(t);
@@ -204,6 +207,8 @@ QString spokenText(const QString& caption) {
 QString accessibleNameOf(const ui::Control& c, const Answers& answers, const QString& screenTitle,
                          bool tiny) {
   const std::string key = c.key();
+  if (!c.accessibleName().empty())
+    return spokenText(displayText(c.accessibleName()));
   const QString caption = spokenText(singleLineText(c.caption()));
   switch (c.kind()) {
   case ui::Kind::OptionButton: {

@@ -2,6 +2,8 @@
 
 #include "front/qt/look.h"
 #include "front/qt/renderer.h"
+#include "front/qt/text_layout.h"
+#include "front/qt/zoom.h"
 
 #include <QApplication>
 #include <QDate>
@@ -98,15 +100,19 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
 }
 
 int QtPlatform::textHeight(std::string_view text, int width, const ui::Control& control) {
-  const QFontMetrics metrics(fontOf(control));
+  // Measured as the label lays its text out, at every zoom: the screens place what follows a
+  // label by its height, which must not change with the zoom, and a font's rounded sizes
+  // break lines at slightly different places at each.
   const QString shown = displayText(text);
-  int pixels = metrics.height();
-  if (!shown.isEmpty()) {
-    const QRect room(0, 0, std::max(1, toPixels(width)), 1 << 20);
-    pixels =
-        metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown).height();
+  int twips = 0;
+  for (const int percent : kZoomSteps) {
+    const qreal zoom = percent / 100.0;
+    const LabelText laid(shown, fontOf(control, zoom), std::max(1, toPixels(width, zoom)),
+                         tabStopPixels(zoom));
+    twips =
+        std::max(twips, static_cast<int>(std::ceil(laid.height() * kTwipsPerPixel / zoom - 1e-9)));
   }
-  return pixels * kTwipsPerPixel;
+  return twips;
 }
 
 data::Date QtPlatform::today() {
