@@ -37,11 +37,19 @@ struct Globals {
 struct Config {
   /// Scheme and host of the results web server, without a trailing slash.
   std::string resultsServer = "http://results.korvat.example";
+  /// How large the desktop program draws its windows, as written (a percentage); empty lets
+  /// it choose from the size of the screen.
+  std::string zoom;
 };
 
 /// Reads `korvat.conf` in the application directory (lines `key = value`, `#` comments);
-/// a missing file gives the defaults. Known key: results_server.
+/// a missing file gives the defaults. Known keys: results_server, zoom.
 Config loadConfig(const std::filesystem::path& appDir);
+
+/// Sets `key` to `value` in `korvat.conf` in the application directory, keeping every other
+/// line as it is; an empty value removes the key. The file is saved whole and atomically.
+void saveSetting(const std::filesystem::path& appDir, const std::string& key,
+                 const std::string& value);
 
 struct Session {
   std::filesystem::path appDir;

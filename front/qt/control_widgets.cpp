@@ -282,7 +282,7 @@ void OptionWidget::setOvalCentre(int y) {
 
 QRect OptionWidget::ovalRect() const {
   const int line = QFontMetrics(font()).height();
-  const int side = std::max(5, std::min({width() - 2, height(), line + 2}));
+  const int side = std::max(5, std::min({width() - 2, height(), line * 4 / 3}));
   const int half = side / 2;
   const int wanted = ovalCentre_ < 0 ? height() / 2 : ovalCentre_;
   const int centre = std::clamp(wanted, half, std::max(half, height() - (side - half)));
@@ -324,7 +324,7 @@ void OptionWidget::paintEvent(QPaintEvent* event) {
   letterFont.setBold(true);
   letterFont.setUnderline(false);
   letterFont.setStrikeOut(false);
-  letterFont.setPixelSize(std::max(5, static_cast<int>(std::lround(oval.height() * 0.6))));
+  letterFont.setPixelSize(std::max(5, static_cast<int>(std::lround(oval.height() * 0.62))));
   p.setFont(letterFont);
   p.setPen(ink);
   p.drawText(oval, Qt::AlignCenter, QString(letter_));

@@ -372,9 +372,13 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     item.font = font;
     w->setFont(font);
   }
-  const QString text = displayText(c.caption());
-  const bool textChanged = item.fresh || item.text != text;
-  item.text = text;
+  // Converted only when the bytes changed: a passage is long, and syncs are many.
+  const bool textChanged = item.fresh || item.caption != c.caption();
+  if (item.caption != c.caption() || item.text.isNull()) {
+    item.caption = c.caption();
+    item.text = displayText(c.caption());
+  }
+  const QString& text = item.text;
 
   switch (c.kind()) {
   case ui::Kind::Label: {
@@ -417,7 +421,7 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     const bool tiny = geometry.height() < QFontMetrics(font).height();
     auto* textBox = qobject_cast<TextBoxWidget*>(w);
     const bool plain = answerPart || tiny;
-    const bool plainChanged = textBox && textBox->plain() != plain;
+    const bool plainChanged = textBox && (textBox->plain() != plain || item.fresh);
     if (textBox)
       textBox->setPlain(plain);
     if (coloursChanged || plainChanged) {
@@ -425,9 +429,12 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       QPalette p = w->palette();
       // The frame is drawn in the window text colour: a soft grey line.
       p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Mid));
-      if (plain) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (plain)
           p.setColor(group, QPalette::Base, Qt::transparent);
+        // A box too small for a line would show a speck of its text.
+        if (tiny)
+          p.setColor(group, QPalette::Text, Qt::transparent);
       }
       if (selected) {
         p.setColor(QPalette::Active, QPalette::Text, selectedRowTextColour());
@@ -476,7 +483,7 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       const bool roomy = geometry.height() >= 3 * QFontMetrics(box->font()).height() + 4;
       box->setVerticalScrollBarPolicy(roomy ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       // A box of a line or two needs every pixel; a larger one reads better with a margin.
-      const qreal margin = roomy ? 4 : 1;
+      const qreal margin = std::round((roomy ? 4 : 1) * zoom_);
       if (box->document()->documentMargin() != margin)
         box->document()->setDocumentMargin(margin);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {

@@ -95,6 +95,7 @@ private:
     QPointer<QWidget> widget;
     // What the widget shows, so that it is touched only when the model changed.
     bool fresh = true;
+    std::string caption; ///< the bytes `text` was converted from
     QString text;
     std::string picture;
     ui::Colour back = 0;

@@ -27,7 +27,8 @@ QRect toPixels(int left, int top, int width, int height, qreal zoom) {
 }
 
 qreal tabStopPixels(qreal zoom) {
-  return 48 * zoom;
+  // Wide enough for the longest entry of a column of the summary's list ("01: 12:01").
+  return 60 * zoom;
 }
 
 namespace {

@@ -109,6 +109,14 @@ void Renderer::syncAll() {
   if (syncing_)
     return;
   syncing_ = true;
+  // Where the window on view is now: a screen that opens in this sync takes its place.
+  for (const auto& [name, w] : windows_) {
+    if (w->isVisible()) {
+      lastCentre_ = w->frameGeometry().center();
+      lastFrameMargins_ = w->frameGeometry().size() - w->size();
+      break;
+    }
+  }
   std::set<std::string, std::less<>> onView;
   if (!app_.ended()) {
     for (ui::Form* form : app_.screens()) {

@@ -101,7 +101,7 @@ frm_verbal::frm_verbal(ui::Application& a)
       {"cmdpause", 3100, 1200, "&Pause", &frm_verbal::cmdpause_Click},
       {"cmdtimer", 4450, 1200, "&Timer", &frm_verbal::cmdtimer_Click},
       {"cmdhelp", 5800, 1200, "&Help", &frm_verbal::cmdhelp_Click},
-      {"cmdnext", 7000, 1200, "&Next", &frm_verbal::cmdnext_Click},
+      {"cmdnext", 7150, 1100, "&Next", &frm_verbal::cmdnext_Click},
       {"cmdConfirm", 8350, 1250, "&Confirm", &frm_verbal::cmdConfirm_Click},
   };
   for (const ButtonSpec& b : buttons) {
