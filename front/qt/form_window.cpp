@@ -421,7 +421,9 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     const bool tiny = geometry.height() < QFontMetrics(font).height();
     auto* textBox = qobject_cast<TextBoxWidget*>(w);
     const bool plain = answerPart || tiny;
-    const bool plainChanged = textBox && (textBox->plain() != plain || item.fresh);
+    auto* lineBox = qobject_cast<QLineEdit*>(w);
+    const bool wasPlain = textBox ? textBox->plain() : (lineBox && !lineBox->hasFrame());
+    const bool plainChanged = item.fresh || wasPlain != plain;
     if (textBox)
       textBox->setPlain(plain);
     if (coloursChanged || plainChanged) {
@@ -487,6 +489,8 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       if (box->document()->documentMargin() != margin)
         box->document()->setDocumentMargin(margin);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      if (line->hasFrame() == plain)
+        line->setFrame(!plain);
       if (textChanged) {
         line->setText(singleLineText(c.caption()));
         item.selStart = -1;

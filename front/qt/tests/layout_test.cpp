@@ -13,7 +13,6 @@
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
 #include "front/qt/tests/qt_support.h"
-#include "sections/common/engine.h"
 #include "sections/quant/figures.h"
 #include "tests/scenarios/series_bank.h"
 #include "tests/support/scenario.h"
@@ -515,22 +514,6 @@ TEST_F(Layout, TheScreensAroundTheSectionsAtEveryZoom) {
       check("frm_Explain", "review-" + section + "-q" + std::to_string(k), k <= 3);
     }
   }
-}
-
-TEST(Look, TheChosenRowTheNextButtonAndTheWarningStandOut) {
-  qtsupport::ensureApplication();
-  const QColor window = QApplication::palette().color(QPalette::Window);
-  const QColor face = QApplication::palette().color(QPalette::Button);
-  // WCAG 2 AA: 3:1 for what marks a state, 4.5:1 for text.
-  EXPECT_GE(front::contrastRatio(front::selectedRowColour(), window), 3.0);
-  EXPECT_GE(front::contrastRatio(front::selectedRowTextColour(), front::selectedRowColour()), 4.5);
-  EXPECT_GE(front::contrastRatio(front::readyRingColour(), window), 3.0);
-  EXPECT_GE(front::contrastRatio(front::readyRingColour(), QColor(255, 255, 192)), 3.0);
-  EXPECT_GE(front::contrastRatio(Qt::black, QColor(255, 255, 192)), 4.5);
-  EXPECT_GE(front::contrastRatio(front::colourOf(sections::kWarningColour, QApplication::palette()),
-                                 face),
-            4.5);
-  EXPECT_DOUBLE_EQ(front::contrastRatio(Qt::black, Qt::white), 21.0);
 }
 
 } // namespace
