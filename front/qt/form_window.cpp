@@ -591,13 +591,25 @@ void FormWindow::syncAnswers(const Answers& answers, const std::set<std::string>
     oval->setOvalCentre(firstLine - oval->y());
     if (!selected.contains(ovalKey))
       continue;
-    // The row: from the oval to the end of the text, as high as the text, a little padding
-    // round it that stays clear of the rows above and below.
+    // The row: from the oval to the end of the text's box, as high as its lines (a box may
+    // be taller than its one line), a little padding round it that stays clear of the rows
+    // above and below.
     const int padX = std::max(2, toPixels(45, zoom_));
     const int padY = std::max(1, toPixels(30, zoom_));
+    int linesHeight = text->height();
+    if (auto* label = qobject_cast<LabelWidget*>(text)) {
+      linesHeight = label->textHeight();
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(text)) {
+      const int margin = static_cast<int>(box->document()->documentMargin());
+      linesHeight = box->viewport()->y() + 2 * margin +
+                    LabelText(box->toPlainText(), box->font(),
+                              box->viewport()->width() - 2 * margin, tabStopPixels(zoom_))
+                        .height();
+    }
     QRect row = oval->geometry().united(text->geometry());
     row.setTop(std::min(text->y(), oval->y() + oval->ovalRect().top()));
-    row.setBottom(std::max(text->geometry().bottom(), oval->y() + oval->ovalRect().bottom()));
+    row.setBottom(std::max(text->y() + std::min(linesHeight, text->height()) - 1,
+                           oval->y() + oval->ovalRect().bottom()));
     rows[oval->parentWidget()].push_back(row.adjusted(-padX, -padY, padX, padY));
   }
   for (auto& [key, item] : items_) {

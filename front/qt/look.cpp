@@ -27,8 +27,9 @@ QRect toPixels(int left, int top, int width, int height, qreal zoom) {
 }
 
 qreal tabStopPixels(qreal zoom) {
-  // Wide enough for the longest entry of a column of the summary's list ("01: 12:01").
-  return 60 * zoom;
+  // Half an inch, as the screens were laid out, widened by the eighth or so the fonts here
+  // are wider than the design's: the summary's list keeps a time ("01: 12:01") in its column.
+  return 56 * zoom;
 }
 
 namespace {

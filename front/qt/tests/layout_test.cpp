@@ -255,6 +255,9 @@ protected:
       session.globals.g_test_no = 1;
       app.show(form);
     });
+    // The windows of the screens just unloaded go now, not with an event loop this test never
+    // returns to: hundreds of them would slow every window after them down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   /// Continues from a section's directions to its question, and lets a second pass so that the
   /// countdown shows.

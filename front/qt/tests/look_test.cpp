@@ -111,7 +111,9 @@ TEST_F(Screens, TheChosenAnswerIsAHighlightedRowAndAnswersAreNoFields) {
   ASSERT_EQ(rows.size(), 1u);
   QWidget* chosen = widget("frm_quant", "rtfopt3");
   const QRect text(chosen->mapTo(window, QPoint(0, 0)), chosen->size());
-  EXPECT_TRUE(rows[0].contains(text)) << "the row holds the whole text";
+  const int line = QFontMetrics(chosen->font()).height();
+  const QRect firstLine(text.topLeft(), QSize(text.width(), line));
+  EXPECT_TRUE(rows[0].contains(firstLine)) << "the row runs the width of the text";
   QWidget* oval = widget("frm_quant", "Option3");
   const QRect bubble = static_cast<front::OptionWidget*>(oval)->ovalRect();
   EXPECT_TRUE(rows[0].contains(QRect(oval->mapTo(window, bubble.topLeft()), bubble.size())));
@@ -122,7 +124,7 @@ TEST_F(Screens, TheChosenAnswerIsAHighlightedRowAndAnswersAreNoFields) {
             front::selectedRowTextColour());
   // On screen: the row's colour beyond the end of the text, the ring round Next.
   const QImage shot = window->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(text.right() - 2, text.center().y()), front::selectedRowColour());
+  EXPECT_EQ(shot.pixelColor(text.right() - 2, firstLine.center().y()), front::selectedRowColour());
   auto* next = qobject_cast<front::ButtonWidget*>(widget("frm_quant", "cmdnext"));
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(next->ready());
