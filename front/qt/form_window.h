@@ -12,6 +12,10 @@
 // Page Down scroll the first text on the screen that can scroll when the focus does not use
 // them. Texts the screen never lets hold the focus, and the texts of answers (reached through
 // their ovals), are no Tab stops. Each control carries an accessible name and role.
+//
+// The window is drawn at its zoom: geometry, fonts and the drawing alike. The answers of a
+// question read as rows: each oval shows its letter, the texts have no field look, and the
+// chosen answer's row is filled in the row colour (see look.h).
 #pragma once
 
 #include "front/qt/answers.h"
