@@ -52,6 +52,11 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
       displayText(box.title.empty() ? std::string(ui::kDefaultTitle) : box.title));
   dialog.setTextFormat(Qt::PlainText);
   dialog.setText(displayText(box.text));
+  // The box speaks in the screens' body text, at the zoom they are drawn at.
+  const qreal zoom = renderer_ ? renderer_->zoom() / 100.0 : 1.0;
+  QFont font = dialog.font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(8 * 96.0 / 72.0 * zoom))));
+  dialog.setFont(font);
   switch (box.icon) {
   case ui::Icon::None:
     dialog.setIcon(QMessageBox::NoIcon);
