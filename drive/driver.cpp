@@ -137,6 +137,7 @@ Json controlState(const ui::Control& c) {
   j["underline"] = c.underline();
   j["strikethrough"] = c.strikethrough();
   j["tooltip"] = ui::cp1252ToUtf8(c.toolTip());
+  j["accessiblename"] = ui::cp1252ToUtf8(c.accessibleName());
   switch (c.kind()) {
   case ui::Kind::OptionButton:
     j["value"] = c.value() != 0;
@@ -155,6 +156,8 @@ Json controlState(const ui::Control& c) {
     j["selstart"] = c.selStart();
     break;
   case ui::Kind::Label:
+    j["underlinedpart"] = {c.underlineStart(), c.underlineLength()};
+    break;
   case ui::Kind::Button:
   case ui::Kind::Image:
   case ui::Kind::Shape:

@@ -97,7 +97,10 @@ frm_summary::frm_summary(ui::Application& app)
   buyTitle.setFontSize(16);
   buyTitle.setBold(true);
   buyTitle.setVisible(false);
-  add("rtffeed", ui::Kind::Label, 2760, 1080, 6960, 4245).setVisible(false);
+  // Grows to fit its whole text, so no line of it is cut off at the bottom.
+  auto& feed = add("rtffeed", ui::Kind::Label, 2760, 1080, 6960, 4245);
+  feed.setAutoSize(true);
+  feed.setVisible(false);
 }
 
 void frm_summary::Form_Load() {
@@ -133,7 +136,11 @@ void frm_summary::Form_Load() {
           add("Label3", ui::Kind::Label, link0.left(), tops[static_cast<std::size_t>(k - 1)],
               link0.width(), link0.height(), link0.caption(), k);
       link.setForeColour(link0.foreColour());
-      link.setToolTip("Review the questions of this section");
+      // Every link reads "Review Section"; its name and tool tip say which section it opens.
+      const std::string which =
+          "test " + std::to_string(tdd[k].i32(1)) + ", " + tdd[k].text(2) + " section";
+      link.setToolTip("Review the questions of " + which);
+      link.setAccessibleName("Review " + which);
       link.setVisible(true);
       link.onClick = [this, k] { Label3_Click(k); };
       link.onMouseMove = [this, k] { Label3_MouseMove(k); };

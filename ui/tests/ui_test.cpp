@@ -202,6 +202,23 @@ TEST_F(Lifecycle, AutoSizeLabelFollowsCaptionAndWidth) {
   EXPECT_EQ(lbl.height(), 240);
 }
 
+TEST_F(Lifecycle, UnderlinedPartStaysInsideTheCaptionAndGoesWithIt) {
+  run([&] { app.show("A"); });
+  auto& lbl = probe("A")("lbl");
+  lbl.setCaption("one two three");
+  lbl.setUnderlinedPart(4, 3);
+  EXPECT_EQ(lbl.underlineStart(), 4);
+  EXPECT_EQ(lbl.underlineLength(), 3);
+  lbl.setCaption("one two three");
+  EXPECT_EQ(lbl.underlineLength(), 3) << "the same caption keeps it";
+  lbl.setUnderlinedPart(8, 99);
+  EXPECT_EQ(lbl.underlineLength(), 5) << "cut at the end of the caption";
+  lbl.setUnderlinedPart(-3, 2);
+  EXPECT_EQ(lbl.underlineStart(), 0);
+  lbl.setCaption("another");
+  EXPECT_EQ(lbl.underlineLength(), 0) << "a new caption drops it";
+}
+
 struct MetricsCase {
   const char* name;
   const char* text;
