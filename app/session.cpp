@@ -180,7 +180,6 @@ std::string resultsServerSetting(std::string value, std::string_view setting) {
   return value;
 }
 
-
 void saveSetting(const std::filesystem::path& appDir, const std::string& key,
                  const std::string& value) {
   const std::filesystem::path file = appDir / "korvat.conf";

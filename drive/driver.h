@@ -8,10 +8,9 @@
 #include "ui/application.h"
 #include "ui/headless.h"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
