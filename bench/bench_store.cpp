@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace bench {
@@ -149,6 +152,12 @@ Record passage(int number, int questions) {
 
 data::Table sampleTable(FileId id) {
   return data::loadTable(sampleStore() / data::storeName(id), layoutOf(id));
+}
+
+std::int64_t nowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace
@@ -310,6 +319,41 @@ void WriteTrace::add(const fs::path& dir, const std::map<std::string, int>& rena
     lastBytes[name] = std::move(bytes);
   }
   events.push_back(std::move(set));
+}
+
+FirstWindow firstWindow(const std::string& probe, const std::vector<std::string>& argv) {
+  int report[2];
+  if (::pipe(report) != 0)
+    std::abort();
+  const std::int64_t begin = nowNs();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LD_PRELOAD", probe.c_str(), 1);
+    ::setenv("KORVAT_PROBE_FD", std::to_string(report[1]).c_str(), 1);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  std::int64_t shown[2] = {0, 0}; // the clock when shown, the peak memory in kB
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], shown, sizeof shown);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got != sizeof shown)
+    ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  FirstWindow s;
+  s.seconds = got == sizeof shown ? static_cast<double>(shown[0] - begin) / 1e9 : -1;
+  s.peakMB = static_cast<double>(shown[1]) / 1024.0;
+  return s;
 }
 
 } // namespace bench

@@ -91,4 +91,15 @@ struct WriteTrace {
   void add(const std::filesystem::path& dir, const std::map<std::string, int>& renamed);
 };
 
+/// A program started with the first-window probe loaded (offscreen), timed until the probe
+/// reports its first shown window.
+struct FirstWindow {
+  double seconds = 0; ///< until the first window was shown; negative when none was
+  double peakMB = 0;  ///< the peak memory up to that moment
+};
+
+/// Starts `argv` (argv[0] the program) with `probe` preloaded and waits for its first window;
+/// a program that shows none is killed and gives negative seconds.
+FirstWindow firstWindow(const std::string& probe, const std::vector<std::string>& argv);
+
 } // namespace bench

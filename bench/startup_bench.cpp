@@ -9,68 +9,17 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cerrno>
-#include <ctime>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::int64_t nowNs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-struct Start {
-  double seconds = 0; ///< until the first window was shown; negative when none was
-  double peakMB = 0;
-};
-
-/// Starts `argv` with the probe loaded and waits until it reports its first window.
-Start startOnce(const std::vector<std::string>& argv) {
-  int report[2];
-  if (::pipe(report) != 0)
-    std::abort();
-  const std::int64_t begin = nowNs();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LD_PRELOAD", KORVAT_PROBE, 1);
-    ::setenv("KORVAT_PROBE_FD", std::to_string(report[1]).c_str(), 1);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  std::int64_t shown[2] = {0, 0}; // the clock when shown, the peak memory in kB
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], shown, sizeof shown);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got != sizeof shown)
-    ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  Start s;
-  s.seconds = got == sizeof shown ? static_cast<double>(shown[0] - begin) / 1e9 : -1;
-  s.peakMB = static_cast<double>(shown[1]) / 1024.0;
-  return s;
-}
-
 void BM_Startup(benchmark::State& state, const std::vector<std::string>& argv) {
   std::vector<double> peaks;
   for (auto _ : state) {
-    const Start s = startOnce(argv);
+    const bench::FirstWindow s = bench::firstWindow(KORVAT_PROBE, argv);
     if (s.seconds < 0) {
       state.SkipWithError(("no window was shown by " + argv[0]).c_str());
       break;

@@ -9,12 +9,7 @@
 #include "drive/driver.h"
 
 #include <benchmark/benchmark.h>
-#include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,47 +57,14 @@ BENCHMARK(BM_SummaryAtStart)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef KORVAT_PROGRAM
-std::int64_t nowNs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-/// Seconds from starting korvat on `dir` until its first window is shown; negative when none
-/// was.
-double firstWindow(const fs::path& dir) {
-  int report[2];
-  if (::pipe(report) != 0)
-    return -1;
-  const std::int64_t begin = nowNs();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LD_PRELOAD", KORVAT_PROBE, 1);
-    ::setenv("KORVAT_PROBE_FD", std::to_string(report[1]).c_str(), 1);
-    ::execl(KORVAT_PROGRAM, KORVAT_PROGRAM, "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  std::int64_t shown[2] = {0, 0};
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], shown, sizeof shown);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got != sizeof shown)
-    ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  return got == sizeof shown ? static_cast<double>(shown[0] - begin) / 1e9 : -1;
-}
-
 void BM_SummaryWindow(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   const bench::WorkDir dir("summary-window");
   writeHistory(dir.path(), records);
   for (auto _ : state) {
-    const double seconds = firstWindow(dir.path());
+    const double seconds =
+        bench::firstWindow(KORVAT_PROBE, {KORVAT_PROGRAM, "--data-dir", dir.path().string()})
+            .seconds;
     if (seconds < 0) {
       state.SkipWithError("korvat showed no window");
       break;

@@ -1,6 +1,7 @@
 #include "server/query.h"
 
-#include <array>
+#include "ui/platform.h"
+
 #include <map>
 
 namespace server {
@@ -15,25 +16,6 @@ int hexValue(char c) {
     return c - 'A' + 10;
   return -1;
 }
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Code points of Windows-1252 bytes 0x80 to 0x9F; 0 marks the bytes that stand for nothing.
-constexpr std::array<std::uint16_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string show(std::string_view value) {
   constexpr std::size_t kShown = 20;
@@ -133,21 +115,16 @@ std::string percentDecode(std::string_view text, const std::string& key) {
 }
 
 std::string windows1252ToUtf8(std::string_view bytes, const std::string& key) {
-  std::string out;
-  out.reserve(bytes.size());
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 0x20 || b == 0x7F)
       throw QueryError(key, "the value holds a control character.");
-    if (b >= 0x80 && b < 0xA0) {
-      const std::uint16_t cp = kHigh[b - 0x80];
-      if (cp == 0)
-        throw QueryError(key, "the value holds a byte that is no character.");
-      appendUtf8(out, cp);
-    } else {
-      appendUtf8(out, b);
-    }
   }
+  std::string out = ui::cp1252ToUtf8(bytes);
+  // The conversion marks the five bytes the code page leaves undefined with U+FFFD, which no
+  // defined byte gives.
+  if (out.find("\xEF\xBF\xBD") != std::string::npos)
+    throw QueryError(key, "the value holds a byte that is no character.");
   return out;
 }
 

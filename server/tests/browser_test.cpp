@@ -3,6 +3,7 @@
 // the build folder for a person to look at.
 #include "server/sqlite_storage.h"
 #include "server/tests/server_process.h"
+#include "tests/support/scenario.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ std::vector<std::string> browser(const fs::path& profile) {
 
 TEST(Browser, RendersTheComparisonPageWithItsChartsAndNoScript) {
   ASSERT_FALSE(chromium().empty()) << "Chromium is missing: scripts/install-deps.sh installs it";
-  servertest::TempDir dir;
+  support::TempDir dir;
   const fs::path db = dir.path() / "results.sqlite";
   {
     server::SqliteStorage storage(db);

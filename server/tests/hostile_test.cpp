@@ -4,6 +4,7 @@
 #include "server/pages.h"
 #include "server/sqlite_storage.h"
 #include "server/tests/server_process.h"
+#include "tests/support/scenario.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ std::string upload(const std::string& tempval, const std::string& testdata) {
 
 class Hostile : public testing::Test {
 protected:
-  servertest::TempDir dir;
+  support::TempDir dir;
   std::filesystem::path db = dir.path() / "results.sqlite";
   server::Totals totals() { return server::SqliteStorage(db).totals(); }
 };

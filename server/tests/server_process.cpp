@@ -7,7 +7,6 @@
 #include <fstream>
 #include <httplib.h>
 #include <poll.h>
-#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -30,18 +29,6 @@ std::vector<char*> argvOf(const std::vector<std::string>& args) {
 }
 
 } // namespace
-
-TempDir::TempDir() {
-  std::random_device rd;
-  path_ = fs::temp_directory_path() /
-          ("korvat-server-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 ServerProcess::ServerProcess(const fs::path& db, const std::vector<std::string>& options) {
   logFile_ = db.parent_path() / (db.filename().string() + ".log");

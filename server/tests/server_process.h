@@ -1,5 +1,5 @@
 // Test support: korvat-server run as its own process on an ephemeral loopback port, and
-// small helpers around it (a temporary folder, GET requests, a program's output).
+// small helpers around it (GET requests, a program's output).
 #pragma once
 
 #include <filesystem>
@@ -8,19 +8,6 @@
 #include <vector>
 
 namespace servertest {
-
-/// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
 
 /// korvat-server listening on 127.0.0.1 at a port the system chose; stopped with SIGTERM
 /// when it goes out of scope.

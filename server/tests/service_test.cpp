@@ -2,10 +2,10 @@
 #include "server/pages.h"
 #include "server/service.h"
 #include "server/sqlite_storage.h"
+#include "tests/support/scenario.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace {
 
@@ -18,16 +18,8 @@ const std::string kUpload = "/php/DiagData.php?tempval=1&testdata=S001,45,3,2,2,
 
 class ServiceTest : public testing::Test {
 protected:
-  ServiceTest() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("korvat-service-test-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    storage_ = std::make_unique<server::SqliteStorage>(dir_ / "r.sqlite");
-  }
-  ~ServiceTest() override {
-    storage_.reset();
-    fs::remove_all(dir_);
-  }
+  ServiceTest() : storage_(std::make_unique<server::SqliteStorage>(dir_.path() / "r.sqlite")) {}
+  ~ServiceTest() override { storage_.reset(); }
   server::Service make(server::ServiceOptions options = {}) {
     return server::Service(*storage_, std::move(options));
   }
@@ -36,7 +28,7 @@ protected:
     return s.handle({method, target, address}, now_, steady_);
   }
 
-  fs::path dir_;
+  support::TempDir dir_;
   std::unique_ptr<server::SqliteStorage> storage_;
   std::chrono::system_clock::time_point now_ =
       std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));

@@ -1,10 +1,10 @@
 // The SQLite storage: uploads and scores stored once, distributions kept with every stored
 // line, the schema made and checked when the file is opened.
 #include "server/sqlite_storage.h"
+#include "tests/support/scenario.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 #include <sqlite3.h>
 
 namespace {
@@ -16,16 +16,10 @@ using server::Totals;
 
 class TempDb {
 public:
-  TempDb() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("korvat-server-test-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
-  ~TempDb() { fs::remove_all(dir_); }
-  fs::path file() const { return dir_ / "results.sqlite"; }
+  fs::path file() const { return dir_.path() / "results.sqlite"; }
 
 private:
-  fs::path dir_;
+  support::TempDir dir_;
 };
 
 ScoreLine line(int total, int verbal = 20, const std::string& login = "STUDENT") {

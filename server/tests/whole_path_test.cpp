@@ -2,6 +2,7 @@
 // ephemeral loopback port, and every address the program opens is fetched from that server.
 #include "server/sqlite_storage.h"
 #include "server/tests/server_process.h"
+#include "tests/support/scenario.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
     return address.substr(server.base().size());
   }
 
-  servertest::TempDir dir;
+  support::TempDir dir;
   fs::path appDir = dir.path() / "app";
   fs::path db = dir.path() / "results.sqlite";
 };
