@@ -140,7 +140,11 @@ public:
   }
 
   R& record() const noexcept { return *record_; }
-  operator BasicRow<S, const Record>() const noexcept { return BasicRow<S, const Record>(*record_); }
+  operator BasicRow<S, const Record>() const noexcept
+    requires(!std::is_const_v<R>)
+  {
+    return BasicRow<S, const Record>(*record_);
+  }
 
 private:
   R* record_;
@@ -156,14 +160,17 @@ public:
   RecordOf() : Record(layoutOf(S::kFile)) {}
 
   template <FieldType K> typename KindTraits<K>::Read get(Field<S, K> field) const {
-    return ConstRow<S>(*this).get(field);
+    return ConstRow<S>(record()).get(field);
   }
   template <FieldType K, class V>
     requires FitsKind<K, V>
   void set(Field<S, K> field, V&& value) {
-    Row<S>(*this).set(field, std::forward<V>(value));
+    Row<S>(static_cast<Record&>(*this)).set(field, std::forward<V>(value));
   }
-  operator ConstRow<S>() const noexcept { return ConstRow<S>(*this); }
+  operator ConstRow<S>() const noexcept { return ConstRow<S>(record()); }
+
+private:
+  const Record& record() const noexcept { return *this; }
 };
 
 template <class S> class TableOf;

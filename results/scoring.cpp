@@ -22,9 +22,9 @@ std::string timePart(std::int32_t n) {
 
 /// Where the marks of section result `record` sit, as a message names them.
 std::string marksPlace(int record) {
-  const data::Layout& layout = data::layoutOf(data::FileId::tdd);
   return data::workingName(data::FileId::tdd) + ", record " + std::to_string(record) +
-         ", field 4 (" + layout.fields[3].name + ")";
+         ", field " + std::to_string(data::Tdd::marks.number) + " (" + data::Tdd::marks.name +
+         ")";
 }
 
 } // namespace
@@ -47,14 +47,15 @@ std::string timeText(std::int32_t seconds) {
   return hours + ":" + timePart(m) + ":" + timePart(s);
 }
 
-SummaryList buildSummaryList(const data::Table& tdd,
+SummaryList buildSummaryList(data::ConstRows<data::Tdd> tdd,
                              const std::function<std::string(const data::Date&)>& dateText) {
+  using data::Tdd;
   SummaryList list;
   std::int16_t running = 0;
   for (int k = 1; k < tdd.next(); ++k) {
-    const data::Record& rec = tdd[k];
-    const std::int32_t marks = rec.i32(4);
-    const std::string& section = rec.text(2);
+    const data::ConstRow<Tdd> rec = tdd[k];
+    const std::int32_t marks = rec.get(Tdd::marks);
+    const std::string& section = rec.get(Tdd::section);
     try {
       (section == "Verbal" ? list.verbal_marks : list.quant_marks) = app::to16(marks);
     } catch (const std::overflow_error&) {
@@ -71,11 +72,11 @@ SummaryList buildSummaryList(const data::Table& tdd,
     }
     list.total_marks = running;
 
-    const std::string time = timeText(rec.i32(3));
-    const std::string tail = std::to_string(marks) + kTab + dateText(rec.date(5)) + kBr;
+    const std::string time = timeText(rec.get(Tdd::seconds));
+    const std::string tail = std::to_string(marks) + kTab + dateText(rec.get(Tdd::date)) + kBr;
     if (section == "Verbal") {
       list.text +=
-          std::to_string(rec.i32(1)) + kTab + "Verbal" + kTab + kTab + time + kTab + kTab + tail;
+          std::to_string(rec.get(Tdd::test)) + kTab + "Verbal" + kTab + kTab + time + kTab + kTab + tail;
     } else {
       list.text += kTab + section + kTab + time + kTab + kTab + tail;
     }
@@ -100,13 +101,14 @@ std::vector<int> reviewLinkTops(int top0, int count) {
   return tops;
 }
 
-TypeCounts countCorrectByType(const data::Table& uspd) {
+TypeCounts countCorrectByType(data::ConstRows<data::Uspd> uspd) {
+  using data::Uspd;
   TypeCounts counts;
   for (int i = 1; i < uspd.next(); ++i) {
-    const data::Record& rec = uspd[i];
-    if (rec.i16(4) != rec.i16(5))
+    const data::ConstRow<Uspd> rec = uspd[i];
+    if (rec.get(Uspd::correctAnswer) != rec.get(Uspd::chosenAnswer))
       continue;
-    const std::string& code = rec.text(1);
+    const std::string& code = rec.get(Uspd::questionId);
     // Only the very first character decides; a leading blank trims to nothing.
     const char first = code.empty() ? ' ' : code.front();
     std::int16_t* counter = nullptr;
@@ -135,15 +137,16 @@ TypeCounts countCorrectByType(const data::Table& uspd) {
   return counts;
 }
 
-std::int16_t nextTestNo(const data::Table& tsgd) {
+std::int16_t nextTestNo(data::ConstRows<data::Tsgd> tsgd) {
+  using data::Tsgd;
   bool found = false;
   std::int32_t lowest = 0;
   for (int i = 1; i < tsgd.next(); ++i) {
-    const data::Record& rec = tsgd[i];
-    if (rec.truth(2))
+    const data::ConstRow<Tsgd> rec = tsgd[i];
+    if (rec.get(Tsgd::taken))
       continue;
-    if (!found || rec.i32(1) < lowest)
-      lowest = rec.i32(1);
+    if (!found || rec.get(Tsgd::test) < lowest)
+      lowest = rec.get(Tsgd::test);
     found = true;
   }
   return found ? app::to16(lowest) : std::int16_t{0};
@@ -183,15 +186,16 @@ std::string percentEncode(std::string_view value) {
   return out;
 }
 
-std::string testData(const data::Table& uspd) {
+std::string testData(data::ConstRows<data::Uspd> uspd) {
+  using data::Uspd;
   std::string out;
   for (int i = 1; i < uspd.next(); ++i) {
-    const data::Record& rec = uspd[i];
-    out += percentEncode(rec.text(1)) + ",";
-    out += std::to_string(rec.i32(6)) + ",";
-    out += std::to_string(rec.i32(8)) + ",";
-    out += std::to_string(rec.i16(4)) + ",";
-    out += std::to_string(rec.i16(5)) + ",";
+    const data::ConstRow<Uspd> rec = uspd[i];
+    out += percentEncode(rec.get(Uspd::questionId)) + ",";
+    out += std::to_string(rec.get(Uspd::seconds)) + ",";
+    out += std::to_string(rec.get(Uspd::level)) + ",";
+    out += std::to_string(rec.get(Uspd::correctAnswer)) + ",";
+    out += std::to_string(rec.get(Uspd::chosenAnswer)) + ",";
   }
   return out;
 }
