@@ -52,10 +52,17 @@ template <> struct KindTraits<FieldType::Date> {
 
 template <FieldType K> using ValueOf = typename KindTraits<K>::Value;
 
-/// A value of type V fits a field of kind K without being narrowed (an int is no 16-bit number
-/// and no truth value; text takes anything a string is made from).
+/// A value of type V fits a field of kind K: text from what converts to a string, numbers
+/// from whole numbers that need no narrowing (an int is no 16-bit number), a truth value only
+/// from a bool and a date only from a Date.
 template <FieldType K, class V>
-concept FitsKind = requires(V&& v) { ValueOf<K>{std::forward<V>(v)}; };
+concept FitsKind =
+    (K == FieldType::Text && std::convertible_to<V, std::string>) ||
+    (K == FieldType::Bool && std::same_as<std::remove_cvref_t<V>, bool>) ||
+    (K == FieldType::Date && std::same_as<std::remove_cvref_t<V>, Date>) ||
+    ((K == FieldType::Int16 || K == FieldType::Int32) && std::integral<std::remove_cvref_t<V>> &&
+     !std::same_as<std::remove_cvref_t<V>, bool> &&
+     requires(V&& v) { ValueOf<K>{std::forward<V>(v)}; });
 
 /// One field of the records of schema S: its 1-based place in the layout and its name in
 /// messages. The kind is part of the type, so accessors check it when they are compiled.
@@ -192,6 +199,11 @@ public:
   int size() const { return table_->size(); }
   bool empty() const { return table_->empty(); }
   T& table() const noexcept { return *table_; }
+  operator BasicRows<S, const Table>() const
+    requires(!std::is_const_v<T>)
+  {
+    return BasicRows<S, const Table>(*table_);
+  }
 
 private:
   T* table_;
