@@ -76,10 +76,9 @@ const std::vector<BankSpec>& bankSpecs() {
 }
 
 const std::vector<KeySpec>& passageKeys() {
-  static const std::vector<KeySpec> kKeys = {
-      {"number", Kind::Number, true, {Cdd::number.number}},
-      {"level", Kind::Number, true, {Cdd::level.number}},
-      {"text", Kind::Text, true, {Cdd::text.number}, true}};
+  static const std::vector<KeySpec> kKeys = {{"number", Kind::Number, true, {Cdd::number.number}},
+                                             {"level", Kind::Number, true, {Cdd::level.number}},
+                                             {"text", Kind::Text, true, {Cdd::text.number}, true}};
   return kKeys;
 }
 

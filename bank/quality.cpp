@@ -364,8 +364,8 @@ private:
         if (share(a, sets[j]) > kNearDuplicateShare) {
           const int r = static_cast<int>(i) + 1;
           add(Severity::Warning, S::kFile, r, question.number,
-              std::string(typeName) + ": question " + table[r].get(S::id) +
-                  " shares over " + std::to_string(static_cast<int>(kNearDuplicateShare * 100)) +
+              std::string(typeName) + ": question " + table[r].get(S::id) + " shares over " +
+                  std::to_string(static_cast<int>(kNearDuplicateShare * 100)) +
                   "% of its words with " + table[static_cast<int>(j) + 1].get(S::id) +
                   "; make the two items distinct");
         }

@@ -441,7 +441,8 @@ private:
         const int r = plan.next();
         out_.places.set(id, r, 0, {f->path, lineOf(entry)});
         const std::optional<std::string> type = text(*f, entry, layout->key);
-        plan.add(id == FileId::qt1d ? planEntry<data::Qt1d>(r, type) : planEntry<data::T1>(r, type));
+        plan.add(id == FileId::qt1d ? planEntry<data::Qt1d>(r, type)
+                                    : planEntry<data::T1>(r, type));
       }
     }
   }

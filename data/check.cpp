@@ -33,7 +33,8 @@ constexpr std::array<BankKind, 5> kBanks = {{
 }};
 
 const BankKind& kindOf(FileId id) {
-  return *std::find_if(kBanks.begin(), kBanks.end(), [id](const BankKind& b) { return b.id == id; });
+  return *std::find_if(kBanks.begin(), kBanks.end(),
+                       [id](const BankKind& b) { return b.id == id; });
 }
 
 constexpr int kQuantPlanLength = 37;
@@ -314,7 +315,8 @@ private:
   }
 
   /// P is one of the two plans.
-  template <class P> void checkPlan(std::string_view codes, int expectedLength, const char* section) {
+  template <class P>
+  void checkPlan(std::string_view codes, int expectedLength, const char* section) {
     const ConstRows<P> plan = store_.rows<P>();
     for (int r = 1; r < plan.next(); ++r) {
       const std::string& raw = plan[r].get(P::type);

@@ -55,14 +55,23 @@ template <FieldType K> using ValueOf = typename KindTraits<K>::Value;
 /// A value of type V fits a field of kind K: text from what converts to a string, numbers
 /// from whole numbers that need no narrowing (an int is no 16-bit number), a truth value only
 /// from a bool and a date only from a Date.
-template <FieldType K, class V>
-concept FitsKind =
-    (K == FieldType::Text && std::convertible_to<V, std::string>) ||
-    (K == FieldType::Bool && std::same_as<std::remove_cvref_t<V>, bool>) ||
-    (K == FieldType::Date && std::same_as<std::remove_cvref_t<V>, Date>) ||
-    ((K == FieldType::Int16 || K == FieldType::Int32) && std::integral<std::remove_cvref_t<V>> &&
-     !std::same_as<std::remove_cvref_t<V>, bool> &&
-     requires(V&& v) { ValueOf<K>{std::forward<V>(v)}; });
+template <class V, FieldType K>
+concept FitsKind = (K == FieldType::Text && std::convertible_to<V, std::string>) ||
+                   (K == FieldType::Bool && std::same_as<std::remove_cvref_t<V>, bool>) ||
+                   (K == FieldType::Date && std::same_as<std::remove_cvref_t<V>, Date>) ||
+                   ((K == FieldType::Int16 || K == FieldType::Int32) &&
+                    std::integral<std::remove_cvref_t<V>> &&
+                    !std::same_as<std::remove_cvref_t<V>, bool> &&
+                    std::is_constructible_v<ValueOf<K>, V> &&
+                    sizeof(ValueOf<K>) >= sizeof(std::remove_cvref_t<V>) &&
+                    std::is_signed_v<std::remove_cvref_t<V>>);
+
+/// A value V written through a view of R: a Record, never a const Record.
+template <class V, class R, FieldType K>
+concept WritableThrough = !std::is_const_v<R> && FitsKind<V, K>;
+
+template <class A, class B>
+concept OtherThan = !std::same_as<A, B>;
 
 /// One field of the records of schema S: its 1-based place in the layout and its name in
 /// messages. The kind is part of the type, so accessors check it when they are compiled.
@@ -96,8 +105,7 @@ template <FieldType K> typename KindTraits<K>::Read read(const Record& record, i
   }
 }
 
-template <FieldType K>
-void write(Record& record, int number, ValueOf<K> value) {
+template <FieldType K> void write(Record& record, int number, ValueOf<K> value) {
   if constexpr (K == FieldType::Text) {
     record.setText(number, std::move(value));
   } else if constexpr (K == FieldType::Int16) {
@@ -136,22 +144,18 @@ template <class S> void requireLayout(const Table& table) {
 template <class S, class R> class BasicRow {
 public:
   explicit BasicRow(R& record) noexcept : record_(&record) {}
+  /// A row of the same record (read-only when this one is).
+  BasicRow(const BasicRow<S, Record>& row) noexcept : record_(&row.record()) {}
+  BasicRow& operator=(const BasicRow&) noexcept = default;
 
   template <FieldType K> typename KindTraits<K>::Read get(Field<S, K> field) const {
     return detail::read<K>(*record_, field.number);
   }
-  template <FieldType K, class V>
-    requires(!std::is_const_v<R>) && FitsKind<K, V>
-  void set(Field<S, K> field, V&& value) const {
-    detail::write<K>(*record_, field.number, ValueOf<K>{std::forward<V>(value)});
+  template <FieldType K, WritableThrough<R, K> V> void set(Field<S, K> field, V&& value) const {
+    detail::write<K>(*record_, field.number, ValueOf<K>(std::forward<V>(value)));
   }
 
   R& record() const noexcept { return *record_; }
-  operator BasicRow<S, const Record>() const noexcept
-    requires(!std::is_const_v<R>)
-  {
-    return BasicRow<S, const Record>(*record_);
-  }
 
 private:
   R* record_;
@@ -169,9 +173,7 @@ public:
   template <FieldType K> typename KindTraits<K>::Read get(Field<S, K> field) const {
     return ConstRow<S>(record()).get(field);
   }
-  template <FieldType K, class V>
-    requires FitsKind<K, V>
-  void set(Field<S, K> field, V&& value) {
+  template <FieldType K, FitsKind<K> V> void set(Field<S, K> field, V&& value) {
     Row<S>(static_cast<Record&>(*this)).set(field, std::forward<V>(value));
   }
   operator ConstRow<S>() const noexcept { return ConstRow<S>(record()); }
@@ -190,20 +192,16 @@ template <class S, class T> class BasicRows {
 
 public:
   BasicRows(T& table) : table_(&table) { requireLayout<S>(table); } // NOLINT: a checked view
-  template <class Other>
-    requires(!std::same_as<Other, S>)
-  BasicRows(const TableOf<Other>&) = delete;
+  /// The slots of the same table (read-only when these are).
+  BasicRows(const BasicRows<S, Table>& rows) noexcept : table_(&rows.table()) {}
+  BasicRows& operator=(const BasicRows&) noexcept = default;
+  template <OtherThan<S> Other> BasicRows(const TableOf<Other>&) = delete;
 
   BasicRow<S, Rec> operator[](int slot) const { return BasicRow<S, Rec>((*table_)[slot]); }
   int next() const { return table_->next(); }
   int size() const { return table_->size(); }
   bool empty() const { return table_->empty(); }
   T& table() const noexcept { return *table_; }
-  operator BasicRows<S, const Table>() const
-    requires(!std::is_const_v<T>)
-  {
-    return BasicRows<S, const Table>(*table_);
-  }
 
 private:
   T* table_;
@@ -278,9 +276,9 @@ struct Qdsmd {
   static constexpr TextField<Qdsmd> explanation{9, "explanation"};
   static constexpr Int16Field<Qdsmd> figure{10, "figure"};
   static constexpr BoolField<Qdsmd> tall{11, "tall"};
-  static constexpr auto kFields = detail::specsOf(shuffleKey, id, question, level, answer, used,
-                                                  statement1, statement2, explanation, figure,
-                                                  tall);
+  static constexpr auto kFields =
+      detail::specsOf(shuffleKey, id, question, level, answer, used, statement1, statement2,
+                      explanation, figure, tall);
 };
 
 /// Verbal plan (t1): the type of each question position, "C", "S" or "R".
@@ -317,10 +315,9 @@ struct Vrmd {
   static constexpr std::array<TextField<Vrmd>, 3> statements = {statementI, statementII,
                                                                 statementIII};
   static constexpr std::array<TextField<Vrmd>, 2> spareTexts = {spareText1, spareText2};
-  static constexpr auto kFields =
-      detail::specsOf(id, question, optionA, optionB, optionC, optionD, optionE, level, answer,
-                      explanation, used, statementI, statementII, statementIII, spareText1,
-                      spareText2, shuffleKey, tall);
+  static constexpr auto kFields = detail::specsOf(
+      id, question, optionA, optionB, optionC, optionD, optionE, level, answer, explanation, used,
+      statementI, statementII, statementIII, spareText1, spareText2, shuffleKey, tall);
 };
 
 /// Sentence Correction bank (vsmd); field 4 sits between options A and B and is never shown.
@@ -371,10 +368,9 @@ struct Vcmd {
                                                              optionE};
   static constexpr std::array<TextField<Vcmd>, 5> spareTexts = {spareText1, spareText2, spareText3,
                                                                 spareText4, spareText5};
-  static constexpr auto kFields =
-      detail::specsOf(id, question, optionA, optionB, optionC, optionD, optionE, spareNumber,
-                      answer, passage, used, explanation, spareText1, spareText2, spareText3,
-                      spareText4, spareText5);
+  static constexpr auto kFields = detail::specsOf(
+      id, question, optionA, optionB, optionC, optionD, optionE, spareNumber, answer, passage, used,
+      explanation, spareText1, spareText2, spareText3, spareText4, spareText5);
 };
 
 /// Reading Comprehension passages (cdd).

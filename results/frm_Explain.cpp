@@ -13,8 +13,7 @@ constexpr int kTextTop = 1500;
 constexpr int kTextHeight = 5280;
 } // namespace
 
-frm_Explain::frm_Explain(ui::Application& app)
-    : app::Screen(app, "frm_Explain") {
+frm_Explain::frm_Explain(ui::Application& app) : app::Screen(app, "frm_Explain") {
   setCaption("Explanation");
   setSize(9600, 7560);
 

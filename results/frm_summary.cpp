@@ -31,8 +31,7 @@ bool openPage(ui::Platform& platform, const std::string& address, const char* ti
 
 } // namespace
 
-frm_summary::frm_summary(ui::Application& app)
-    : app::Screen(app, "frm_summary") {
+frm_summary::frm_summary(ui::Application& app) : app::Screen(app, "frm_summary") {
   setCaption("KORVAT Test Series");
   setSize(11520, 7200);
 

@@ -69,8 +69,7 @@ std::vector<ButtonPlace> reviewButtonPlaces(int count) {
 namespace {
 
 /// The parts every multiple-choice bank has; `question` is the field holding the question text.
-template <class S>
-ReviewQuestion reviewOf(data::ConstRow<S> item, data::TextField<S> question) {
+template <class S> ReviewQuestion reviewOf(data::ConstRow<S> item, data::TextField<S> question) {
   ReviewQuestion q;
   q.id = item.get(S::id);
   q.question = item.get(question);

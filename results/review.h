@@ -52,8 +52,7 @@ ReviewQuestion reviewQuestion(data::ConstRow<data::Vrmd> item);
 ReviewQuestion reviewQuestion(data::ConstRow<data::Vcmd> item);
 
 /// The first slot from 1 of a question bank whose id equals `id` exactly.
-template <class S>
-std::optional<int> findById(const data::TableOf<S>& bank, std::string_view id) {
+template <class S> std::optional<int> findById(const data::TableOf<S>& bank, std::string_view id) {
   for (int slot = 1; slot < bank.next(); ++slot) {
     if (bank[slot].get(S::id) == id)
       return slot;

@@ -22,9 +22,8 @@ std::string timePart(std::int32_t n) {
 
 /// Where the marks of section result `record` sit, as a message names them.
 std::string marksPlace(int record) {
-  return data::workingName(data::FileId::tdd) + ", record " + std::to_string(record) +
-         ", field " + std::to_string(data::Tdd::marks.number) + " (" + data::Tdd::marks.name +
-         ")";
+  return data::workingName(data::FileId::tdd) + ", record " + std::to_string(record) + ", field " +
+         std::to_string(data::Tdd::marks.number) + " (" + data::Tdd::marks.name + ")";
 }
 
 } // namespace
@@ -75,8 +74,8 @@ SummaryList buildSummaryList(data::ConstRows<data::Tdd> tdd,
     const std::string time = timeText(rec.get(Tdd::seconds));
     const std::string tail = std::to_string(marks) + kTab + dateText(rec.get(Tdd::date)) + kBr;
     if (section == "Verbal") {
-      list.text +=
-          std::to_string(rec.get(Tdd::test)) + kTab + "Verbal" + kTab + kTab + time + kTab + kTab + tail;
+      list.text += std::to_string(rec.get(Tdd::test)) + kTab + "Verbal" + kTab + kTab + time +
+                   kTab + kTab + tail;
     } else {
       list.text += kTab + section + kTab + time + kTab + kTab + tail;
     }

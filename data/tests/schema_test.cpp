@@ -11,9 +11,13 @@ namespace data {
 namespace {
 
 template <class Row, class F>
-concept Reads = requires(Row row, F field) { row.get(field); };
+concept Reads = requires(Row row, F field) {
+  row.get(field);
+};
 template <class Row, class F, class V>
-concept Writes = requires(Row row, F field, V value) { row.set(field, value); };
+concept Writes = requires(Row row, F field, V value) {
+  row.set(field, value);
+};
 
 // Another file's field of the same name and kind.
 static_assert(Reads<Row<Uspd>, decltype(Uspd::test)>);

@@ -9,8 +9,8 @@ data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t te
   return sections::responseRecord("Quantitative", id, test, correct, chosen, seconds, type, level);
 }
 
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds,
-                                        std::int32_t marks, data::Date date) {
+data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
+                                        data::Date date) {
   return sections::sectionResult("Quantitative", test, seconds, marks, date);
 }
 

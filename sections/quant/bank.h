@@ -32,8 +32,8 @@ data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t te
                                           std::int32_t level);
 
 /// A section-result record (tdd) of the Quantitative section.
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds,
-                                        std::int32_t marks, data::Date date);
+data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
+                                        data::Date date);
 
 /// Marks every test-status record (tsgd) of test `test` taken.
 void markTaken(data::TableOf<data::Tsgd>& tsgd, std::int32_t test);

@@ -58,8 +58,7 @@ std::string number(double v) {
 
 } // namespace
 
-frm_quant::frm_quant(ui::Application& app)
-    : app::Screen(app, "frm_quant") {
+frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
   setCaption("Section - Quantitative Instructions");
   setSize(9900, 7400);
 
@@ -381,8 +380,8 @@ template <class S> void frm_quant::recordAnswer(data::TableOf<S>& bank, int cur)
   item.set(S::used, true);
   data::saveLater(appDir(), S::kFile, bank);
 
-  uspd.add(responseRecord(item.get(S::id), g().g_test_no, correct, sel_ans, q_time, q_type,
-                          q_level));
+  uspd.add(
+      responseRecord(item.get(S::id), g().g_test_no, correct, sel_ans, q_time, q_type, q_level));
   data::saveLater(appDir(), FileId::uspd, uspd);
 }
 

@@ -77,8 +77,7 @@ private:
   /// Finds an unused question for q_no in `bank` ("Prob" or "Data_suff" to Shuffle_Records),
   /// trying the levels down the fallback cycle; its slot goes to `cur`. False when no level
   /// holds one; the section has then ended (the screen is unloaded).
-  template <class S>
-  bool chooseQuestion(data::TableOf<S>& bank, const char* shuffleName, int& cur);
+  template <class S> bool chooseQuestion(data::TableOf<S>& bank, const char* shuffleName, int& cur);
   /// Records the answer to record `cur` of `bank`: its used flag, the response and ans_flag.
   template <class S> void recordAnswer(data::TableOf<S>& bank, int cur);
   void endForEmptyBank();

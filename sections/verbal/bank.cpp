@@ -1,6 +1,5 @@
 #include "sections/verbal/bank.h"
 
-
 #include <unordered_map>
 
 namespace verbal {
@@ -61,8 +60,8 @@ data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t te
   return sections::responseRecord("Verbal", id, test, correct, chosen, seconds, type, level);
 }
 
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds,
-                                        std::int32_t marks, data::Date date) {
+data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
+                                        data::Date date) {
   return sections::sectionResult("Verbal", test, seconds, marks, date);
 }
 

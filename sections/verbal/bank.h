@@ -45,7 +45,7 @@ data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t te
                                           std::int32_t level);
 
 /// A section-result record (tdd) of the Verbal section.
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds,
-                                        std::int32_t marks, data::Date date);
+data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
+                                        data::Date date);
 
 } // namespace verbal

@@ -38,8 +38,7 @@ ui::MessageBox plainBox(std::string text) {
 
 } // namespace
 
-frm_verbal::frm_verbal(ui::Application& a)
-    : app::Screen(a, "frm_verbal") {
+frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   setCaption("Verbal Instructions");
   setSize(9900, 6500);
 

@@ -79,7 +79,9 @@ public:
   data::Table working(data::FileId id) const;
   data::Table stored(data::FileId id) const;
   /// The working file of schema S as a table of its fields.
-  template <class S> data::TableOf<S> working() const { return data::TableOf<S>(working(S::kFile)); }
+  template <class S> data::TableOf<S> working() const {
+    return data::TableOf<S>(working(S::kFile));
+  }
 
 private:
   TempDir dir_;

@@ -17,7 +17,9 @@ using data::Qpsd;
 // no field of qpsd (nor the other way round), so a shuffle or a choice of question that reached
 // for it would not compile.
 template <class Row, class Field>
-concept Reads = requires(Row row, Field field) { row.get(field); };
+concept Reads = requires(Row row, Field field) {
+  row.get(field);
+};
 static_assert(Reads<data::Row<Qpsd>, decltype(Qpsd::used)>);
 static_assert(Reads<data::Row<Qdsmd>, decltype(Qdsmd::used)>);
 static_assert(!Reads<data::Row<Qpsd>, decltype(Qdsmd::used)>);

@@ -8,6 +8,13 @@
 #include <vector>
 
 namespace verbal {
+
+// Failures show the whole value.
+void PrintTo(const PassageRun& p, std::ostream* os) {
+  *os << "{" << p.comp_started << ", " << p.comp_count << ", " << p.comp_left << ", " << p.cdd_cur
+      << ", " << p.vc_cur << ", \"" << p.q_header << "\"}";
+}
+
 namespace {
 
 // vcmd holds 9 questions (vc_end 10), cdd 4 passages (cdd_end 5).
@@ -30,11 +37,6 @@ struct PassageCase {
 
 std::ostream& operator<<(std::ostream& os, const PassageCase& c) {
   return os << c.name;
-}
-
-std::ostream& operator<<(std::ostream& os, const PassageRun& p) {
-  return os << "{" << p.comp_started << ", " << p.comp_count << ", " << p.comp_left << ", "
-            << p.cdd_cur << ", " << p.vc_cur << ", \"" << p.q_header << "\"}";
 }
 
 Step begin(std::int16_t count, PassageRun after) {
@@ -83,30 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
         // question on screen, and moves past the passage with the last question.
         PassageCase{"AGroupOfThree",
                     kFresh,
-                    {begin(3, {true, 3, 2, 1, 1, ""}),
-                     open(2, 4, {true, 3, 2, 2, 4, "H"}),
-                     shown({true, 3, 2, 2, 5, "H"}, 4, 0),
-                     step({true, 3, 1, 2, 5, "H"}),
-                     moveTo(5, {true, 3, 1, 2, 5, "H"}),
-                     shown({true, 3, 1, 2, 6, "H"}, 5, 0),
-                     step({true, 3, 0, 2, 6, "H"}),
-                     moveTo(7, {true, 3, 0, 2, 7, "H"}),
+                    {begin(3, {true, 3, 2, 1, 1, ""}), open(2, 4, {true, 3, 2, 2, 4, "H"}),
+                     shown({true, 3, 2, 2, 5, "H"}, 4, 0), step({true, 3, 1, 2, 5, "H"}),
+                     moveTo(5, {true, 3, 1, 2, 5, "H"}), shown({true, 3, 1, 2, 6, "H"}, 5, 0),
+                     step({true, 3, 0, 2, 6, "H"}), moveTo(7, {true, 3, 0, 2, 7, "H"}),
                      shown({false, 3, 0, 3, 8, "H"}, 7, 2)}},
         // A run of one "C" opens no passage, but both cursors still move on.
         PassageCase{"AGroupOfOneIsDropped",
                     {false, 0, 0, 2, 3, "old"},
-                    {begin(1, {true, 1, 0, 2, 3, "old"}),
-                     drop({false, 1, 0, 2, 3, "old"}),
+                    {begin(1, {true, 1, 0, 2, 3, "old"}), drop({false, 1, 0, 2, 3, "old"}),
                      shown({false, 1, 0, 3, 4, "old"}, 3, 2)}},
         PassageCase{"AnEmptyGroupCountsBelowZero",
                     kFresh,
-                    {begin(0, {true, 0, -1, 1, 1, ""}),
-                     drop({false, 0, -1, 1, 1, ""}),
+                    {begin(0, {true, 0, -1, 1, 1, ""}), drop({false, 0, -1, 1, 1, ""}),
                      shown({false, 0, -1, 2, 2, ""}, 1, 1)}},
         // Past the last question of vcmd the group ends where it is.
-        PassageCase{"TheLastQuestionOfTheBank",
-                    {true, 3, 1, 2, 9, "H"},
-                    {shown({true, 3, 1, 2, 10, "H"}, 9, 0), shown({false, 3, 1, 2, 10, "H"}, 9, 0)}},
+        PassageCase{
+            "TheLastQuestionOfTheBank",
+            {true, 3, 1, 2, 9, "H"},
+            {shown({true, 3, 1, 2, 10, "H"}, 9, 0), shown({false, 3, 1, 2, 10, "H"}, 9, 0)}},
         // The last passage record is never passed.
         PassageCase{"TheLastPassageOfTheFile",
                     {true, 2, 0, 4, 6, "H"},
