@@ -73,6 +73,10 @@ concept WritableThrough = !std::is_const_v<R> && FitsKind<V, K>;
 template <class A, class B>
 concept OtherThan = !std::same_as<A, B>;
 
+/// A view of a From may stand for a view of a To: the same, or a read-only view of it.
+template <class From, class To>
+concept ViewableAs = std::is_convertible_v<From*, To*>;
+
 /// One field of the records of schema S: its 1-based place in the layout and its name in
 /// messages. The kind is part of the type, so accessors check it when they are compiled.
 template <class S, FieldType K> struct Field {
@@ -144,9 +148,9 @@ template <class S> void requireLayout(const Table& table) {
 template <class S, class R> class BasicRow {
 public:
   explicit BasicRow(R& record) noexcept : record_(&record) {}
-  /// A row of the same record (read-only when this one is).
-  BasicRow(const BasicRow<S, Record>& row) noexcept : record_(&row.record()) {}
-  BasicRow& operator=(const BasicRow&) noexcept = default;
+  /// A read-only row of the record `row` sees.
+  template <ViewableAs<R> Other>
+  BasicRow(const BasicRow<S, Other>& row) noexcept : record_(&row.record()) {}
 
   template <FieldType K> typename KindTraits<K>::Read get(Field<S, K> field) const {
     return detail::read<K>(*record_, field.number);
@@ -192,9 +196,9 @@ template <class S, class T> class BasicRows {
 
 public:
   BasicRows(T& table) : table_(&table) { requireLayout<S>(table); } // NOLINT: a checked view
-  /// The slots of the same table (read-only when these are).
-  BasicRows(const BasicRows<S, Table>& rows) noexcept : table_(&rows.table()) {}
-  BasicRows& operator=(const BasicRows&) noexcept = default;
+  /// Read-only slots of the table `rows` sees.
+  template <ViewableAs<T> Other>
+  BasicRows(const BasicRows<S, Other>& rows) noexcept : table_(&rows.table()) {}
   template <OtherThan<S> Other> BasicRows(const TableOf<Other>&) = delete;
 
   BasicRow<S, Rec> operator[](int slot) const { return BasicRow<S, Rec>((*table_)[slot]); }
