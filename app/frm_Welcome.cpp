@@ -34,8 +34,8 @@ void frm_Welcome::Form_Load() {
         break;
       }
     }
-    const data::Table& status = tables.of(data::FileId::tsgd);
-    taken = status.size() >= 1 && status[1].truth(2);
+    const auto status = tables.rows<data::Tsgd>();
+    taken = status.size() >= 1 && status[1].get(data::Tsgd::taken);
   } catch (const data::DataError& e) {
     platform().messageBox({std::string("The test files could not be prepared, so no test "
                                        "can start.\r\n\r\n") +

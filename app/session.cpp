@@ -210,10 +210,10 @@ void saveSetting(const std::filesystem::path& appDir, const std::string& key,
 }
 
 void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state) {
-  data::Table lin(data::layoutOf(data::FileId::lin));
-  data::Record rec(lin.layout());
-  rec.setText(1, name);
-  rec.setI16(2, state);
+  data::TableOf<data::Lin> lin;
+  data::RecordOf<data::Lin> rec;
+  rec.set(data::Lin::loginName, name);
+  rec.set(data::Lin::state, state);
   lin.add(std::move(rec));
   data::saveTable(appDir, data::FileId::lin, lin);
 }

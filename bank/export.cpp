@@ -2,6 +2,7 @@
 #include "bank/keys.h"
 #include "bank/source_io.h"
 #include "bank/text.h"
+#include "data/schema.h"
 
 #include <map>
 #include <yaml-cpp/yaml.h>
@@ -9,9 +10,11 @@
 namespace bank {
 
 namespace fs = std::filesystem;
+using data::Cdd;
 using data::FileId;
 using data::Record;
 using data::Table;
+using data::Vcmd;
 
 namespace {
 
@@ -112,14 +115,14 @@ std::string bankYaml(const BankSpec& layout, const Table& table) {
   return std::string(out.c_str()) + "\n";
 }
 
-std::string passagesYaml(const Table& cdd, const Table& vcmd) {
+std::string passagesYaml(data::ConstRows<Cdd> cdd, data::ConstRows<Vcmd> vcmd) {
   // Each question goes with the first passage of its number.
   std::map<int, int> firstPassage;
   for (int r = 1; r < cdd.next(); ++r)
-    firstPassage.emplace(cdd[r].i32(kPassageNumberField), r);
+    firstPassage.emplace(cdd[r].get(Cdd::number), r);
   std::map<int, std::vector<int>> questionsOf;
   for (int r = 1; r < vcmd.next(); ++r) {
-    auto p = firstPassage.find(vcmd[r].i32(kQuestionPassageField));
+    auto p = firstPassage.find(vcmd[r].get(Vcmd::passage));
     if (p != firstPassage.end())
       questionsOf[p->second].push_back(r);
   }
@@ -129,11 +132,11 @@ std::string passagesYaml(const Table& cdd, const Table& vcmd) {
   out << YAML::BeginSeq;
   for (int r = 1; r < cdd.next(); ++r) {
     out << YAML::BeginMap;
-    emitKeys(out, cdd[r], passageKeys());
+    emitKeys(out, cdd[r].record(), passageKeys());
     out << YAML::Key << "questions" << YAML::Value << YAML::BeginSeq;
     for (int q : questionsOf[r]) {
       out << YAML::BeginMap;
-      emitKeys(out, vcmd[q], passageQuestionKeys(), {{"level", cdd[r].i32(kPassageLevelField)}});
+      emitKeys(out, vcmd[q].record(), passageQuestionKeys(), {{"level", cdd[r].get(Cdd::level)}});
       out << YAML::EndMap;
     }
     out << YAML::EndSeq << YAML::EndMap;
@@ -142,16 +145,20 @@ std::string passagesYaml(const Table& cdd, const Table& vcmd) {
   return std::string(out.c_str()) + "\n";
 }
 
-std::string plansYaml(const Table& quant, const Table& verbal) {
+/// The type codes of one plan, as a flow list under `key`.
+template <class P> void emitPlan(YAML::Emitter& out, const char* key, data::ConstRows<P> plan) {
+  out << YAML::Key << key << YAML::Value << YAML::Flow << YAML::BeginSeq;
+  for (int r = 1; r < plan.next(); ++r)
+    emitText(out, plan[r].get(P::type), false);
+  out << YAML::EndSeq;
+}
+
+std::string plansYaml(data::ConstRows<data::Qt1d> quant, data::ConstRows<data::T1> verbal) {
   YAML::Emitter out;
   out << YAML::Comment("Exported: the type code of each question position") << YAML::Newline;
   out << YAML::BeginMap;
-  for (auto [key, plan] : {std::pair{"quantitative", &quant}, std::pair{"verbal", &verbal}}) {
-    out << YAML::Key << key << YAML::Value << YAML::Flow << YAML::BeginSeq;
-    for (const Record& rec : plan->records())
-      emitText(out, rec.text(2), false);
-    out << YAML::EndSeq;
-  }
+  emitPlan(out, "quantitative", quant);
+  emitPlan(out, "verbal", verbal);
   out << YAML::EndMap;
   return std::string(out.c_str()) + "\n";
 }
@@ -161,16 +168,17 @@ std::string plansYaml(const Table& quant, const Table& verbal) {
 std::vector<int> runFields(FileId id) {
   switch (id) {
   case FileId::qpsd:
+    return {data::Qpsd::used.number, data::Qpsd::shuffleKey.number};
   case FileId::vsmd:
-    return {11, 13};
+    return {data::Vsmd::used.number, data::Vsmd::shuffleKey.number};
   case FileId::qdsmd:
-    return {1, 6};
+    return {data::Qdsmd::shuffleKey.number, data::Qdsmd::used.number};
   case FileId::vrmd:
-    return {11, 17};
+    return {data::Vrmd::used.number, data::Vrmd::shuffleKey.number};
   case FileId::vcmd:
-    return {11};
+    return {Vcmd::used.number};
   case FileId::cdd:
-    return {4};
+    return {Cdd::used.number};
   case FileId::qt1d:
   case FileId::t1:
   case FileId::uspd:
@@ -254,12 +262,12 @@ std::vector<Finding> exportStore(const fs::path& storeDir, const fs::path& sourc
     return out;
 
   std::vector<std::pair<std::string, std::string>> files;
-  files.emplace_back(kPlansFile, plansYaml(store->of(FileId::qt1d), store->of(FileId::t1)));
+  files.emplace_back(kPlansFile, plansYaml(store->rows<data::Qt1d>(), store->rows<data::T1>()));
   files.emplace_back(kSeriesFile, "# Exported: the number of tests in the series\ntests: " +
                                       std::to_string(store->of(FileId::tsgd).size()) + "\n");
   for (const BankSpec& layout : bankSpecs())
     files.emplace_back(layout.file, bankYaml(layout, store->of(layout.id)));
-  files.emplace_back(kPassagesFile, passagesYaml(store->of(FileId::cdd), store->of(FileId::vcmd)));
+  files.emplace_back(kPassagesFile, passagesYaml(store->rows<Cdd>(), store->rows<Vcmd>()));
 
   if (!overwrite) {
     for (const auto& [name, text] : files) {

@@ -21,7 +21,7 @@ struct KeySpec {
   const char* key;
   Kind kind;
   bool required;
-  std::vector<int> fields; ///< the field, or the fields of a list in order
+  std::vector<int> fields; ///< the field's number, or those of a list in order (data/schema.h)
   bool block = false;      ///< written as block text by the export
 };
 
@@ -37,19 +37,13 @@ struct BankSpec {
 const std::vector<BankSpec>& bankSpecs();
 /// A passage's own keys (cdd); its `questions` list is read apart.
 const std::vector<KeySpec>& passageKeys();
-/// A passage question's keys (vcmd). Its `level` (field 8, which the program does not
+/// A passage question's keys (vcmd). Its `level` (the spare number, which the program does not
 /// interpret) defaults to the passage's level.
 const std::vector<KeySpec>& passageQuestionKeys();
 
 inline constexpr const char* kPassagesFile = "passages.yaml";
 inline constexpr const char* kPlansFile = "plans.yaml";
 inline constexpr const char* kSeriesFile = "series.yaml";
-inline constexpr int kPassageNumberField = 1;
-inline constexpr int kPassageTextField = 2;
-inline constexpr int kPassageCountField = 3;
-inline constexpr int kPassageLevelField = 5;
-inline constexpr int kQuestionLevelField = 8;
-inline constexpr int kQuestionPassageField = 10;
 inline constexpr const char* kLoginName = "STUDENT";
 /// Number of tests in a series whose source has no series.yaml.
 inline constexpr int kDefaultTests = 5;

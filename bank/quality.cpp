@@ -1,5 +1,7 @@
 #include "bank/quality.h"
 
+#include "data/schema.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,45 +16,17 @@ namespace bank {
 
 namespace {
 
+using data::Cdd;
+using data::ConstRows;
 using data::FileId;
 using data::Problem;
+using data::Qdsmd;
+using data::Qpsd;
+using data::TextField;
+using data::Vcmd;
+using data::Vrmd;
+using data::Vsmd;
 using Severity = data::Problem::Severity;
-
-/// The index (1-based) of a named field in a store file's layout.
-int fieldOf(FileId id, std::string_view name) {
-  const data::Layout& layout = data::layoutOf(id);
-  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-    if (layout.fields[i].name == name)
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
-constexpr std::array<const char*, 5> kOptionNames = {"option A", "option B", "option C", "option D",
-                                                     "option E"};
-
-struct Bank {
-  FileId id;
-  const char* typeName;
-  const char* questionField; ///< the sentence of Sentence Correction
-  bool hasOptions;           ///< Data Sufficiency's five answers are the program's own
-  std::vector<const char*> statementFields;
-};
-
-const std::array<Bank, 5>& banks() {
-  static const std::array<Bank, 5> kBanks = {{
-      {FileId::qpsd, "Problem Solving", "question", true, {}},
-      {FileId::qdsmd, "Data Sufficiency", "question", false, {"statement 1", "statement 2"}},
-      {FileId::vsmd, "Sentence Correction", "sentence", true, {}},
-      {FileId::vrmd,
-       "Critical Reasoning",
-       "question",
-       true,
-       {"statement I", "statement II", "statement III"}},
-      {FileId::vcmd, "Reading Comprehension", "question", true, {}},
-  }};
-  return kBanks;
-}
 
 std::string placeOf(FileId id, int record, int field) {
   std::string place = data::storeName(id);
@@ -83,26 +57,22 @@ std::vector<std::string> wordsOf(std::string_view text) {
   return words;
 }
 
-/// The level of each record of a bank; Reading Comprehension takes its passage's level.
-std::vector<int> levelsOf(const data::StoreTables& store, const Bank& bank) {
-  const data::Table& table = store.of(bank.id);
+/// The level of each record of bank S; Reading Comprehension takes its passage's level.
+template <class S> std::vector<int> levelsOf(const data::StoreTables& store) {
+  const ConstRows<S> table = store.rows<S>();
   std::vector<int> levels(static_cast<std::size_t>(table.next()), 0);
-  if (bank.id == FileId::vcmd) {
-    const data::Table& passages = store.of(FileId::cdd);
-    const int number = fieldOf(FileId::cdd, "passage");
-    const int level = fieldOf(FileId::cdd, "level");
+  if constexpr (requires { S::level; }) {
+    for (int r = 1; r < table.next(); ++r)
+      levels[static_cast<std::size_t>(r)] = table[r].get(S::level);
+  } else {
+    const ConstRows<Cdd> passages = store.rows<Cdd>();
     std::unordered_map<int, int> levelOfPassage;
     for (int r = 1; r < passages.next(); ++r)
-      levelOfPassage.emplace(passages[r].i32(number), passages[r].i32(level));
-    const int passageOf = fieldOf(FileId::vcmd, "passage");
+      levelOfPassage.emplace(passages[r].get(Cdd::number), passages[r].get(Cdd::level));
     for (int r = 1; r < table.next(); ++r) {
-      auto found = levelOfPassage.find(table[r].i32(passageOf));
+      auto found = levelOfPassage.find(table[r].get(S::passage));
       levels[static_cast<std::size_t>(r)] = found == levelOfPassage.end() ? 0 : found->second;
     }
-  } else {
-    const int level = fieldOf(bank.id, "level");
-    for (int r = 1; r < table.next(); ++r)
-      levels[static_cast<std::size_t>(r)] = table[r].i32(level);
   }
   return levels;
 }
@@ -112,14 +82,15 @@ public:
   explicit QualityChecker(const data::StoreTables& store) : store_(store) {}
 
   std::vector<Problem> run() {
-    for (const Bank& bank : banks()) {
-      if (bank.hasOptions)
-        checkLengthCues(bank);
-      checkNearDuplicates(bank);
-    }
+    checkBank<Qpsd>("Problem Solving", Qpsd::question, {});
+    checkBank<Qdsmd>("Data Sufficiency", Qdsmd::question, {Qdsmd::statement1, Qdsmd::statement2});
+    checkBank<Vsmd>("Sentence Correction", Vsmd::sentence, {});
+    checkBank<Vrmd>("Critical Reasoning", Vrmd::question,
+                    {Vrmd::statementI, Vrmd::statementII, Vrmd::statementIII});
+    checkBank<Vcmd>("Reading Comprehension", Vcmd::question, {});
     checkStatements();
-    checkFigureLabels(FileId::qpsd, {"question"});
-    checkFigureLabels(FileId::qdsmd, {"question", "statement 1", "statement 2"});
+    checkFigureLabels<Qpsd>({Qpsd::question});
+    checkFigureLabels<Qdsmd>({Qdsmd::question, Qdsmd::statement1, Qdsmd::statement2});
     return std::move(problems_);
   }
 
@@ -128,16 +99,23 @@ private:
     problems_.push_back({severity, placeOf(id, record, field), std::move(message)});
   }
 
+  /// `question` holds the question text (the sentence of Sentence Correction), `statements`
+  /// what the question says besides it. A bank without options of its own (Data Sufficiency,
+  /// whose five answers are the program's) has no length cues.
+  template <class S>
+  void checkBank(const char* typeName, TextField<S> question,
+                 const std::vector<TextField<S>>& statements) {
+    if constexpr (requires { S::options; })
+      checkLengthCues<S>(typeName);
+    checkNearDuplicates<S>(typeName, question, statements);
+  }
+
   /// A key that is the one longest (or shortest) option of its item far more often than a
   /// fifth of the time lets a candidate score by length alone; checked by characters and by
   /// words, at every level, since a cue can hide at one level of a type that is sound overall.
-  void checkLengthCues(const Bank& bank) {
-    const data::Table& table = store_.of(bank.id);
-    const std::vector<int> levels = levelsOf(store_, bank);
-    const int answerField = fieldOf(bank.id, "answer");
-    std::array<int, 5> optionFields{};
-    for (std::size_t i = 0; i < 5; ++i)
-      optionFields[i] = fieldOf(bank.id, kOptionNames[i]);
+  template <class S> void checkLengthCues(const char* typeName) {
+    const ConstRows<S> table = store_.rows<S>();
+    const std::vector<int> levels = levelsOf<S>(store_);
 
     struct Tally {
       int items = 0;
@@ -147,7 +125,7 @@ private:
     std::array<Tally, 6> tally{};
     for (int r = 1; r < table.next(); ++r) {
       const int level = levels[static_cast<std::size_t>(r)];
-      const int answer = table[r].i32(answerField);
+      const int answer = table[r].get(S::answer);
       if (level < 1 || level > 5 || answer < 1 || answer > 5)
         continue; // the soundness checks report these
       Tally& t = tally[static_cast<std::size_t>(level)];
@@ -155,7 +133,7 @@ private:
       for (int measure = 0; measure < 2; ++measure) {
         std::array<std::size_t, 5> length{};
         for (std::size_t i = 0; i < 5; ++i) {
-          const std::string& option = table[r].text(optionFields[i]);
+          const std::string& option = table[r].get(S::options[i]);
           length[i] = measure == 0 ? option.size() : wordsOf(option).size();
         }
         const auto key = static_cast<std::size_t>(answer - 1);
@@ -171,7 +149,9 @@ private:
         t.shortest[measure] += shortest ? 1 : 0;
       }
     }
-    const int levelField = bank.id == FileId::vcmd ? 0 : fieldOf(bank.id, "level");
+    int levelField = 0; // a passage question's level is its passage's
+    if constexpr (requires { S::level; })
+      levelField = S::level.number;
     for (int level = 1; level <= 5; ++level) {
       const Tally& t = tally[static_cast<std::size_t>(level)];
       if (t.items < kLengthCueMinItems)
@@ -181,8 +161,8 @@ private:
         for (auto [count, what] : {std::pair{t.longest[measure], "longest"},
                                    std::pair{t.shortest[measure], "shortest"}}) {
           if (count > kLengthCueLimit * t.items) {
-            add(Severity::Warning, bank.id, 0, levelField,
-                std::string(bank.typeName) + ", level " + std::to_string(level) +
+            add(Severity::Warning, S::kFile, 0, levelField,
+                std::string(typeName) + ", level " + std::to_string(level) +
                     ": the right answer is the " + what + " option (by " + by + ") in " +
                     std::to_string(count) + " of " + std::to_string(t.items) + " questions (" +
                     std::to_string(count * 100 / t.items) +
@@ -197,19 +177,17 @@ private:
   /// Both statements are what a Data Sufficiency item asks about; without one its fixed
   /// answers have no meaning. The layout without statement fields carries them in the question.
   void checkStatements() {
-    const data::Table& table = store_.of(FileId::qdsmd);
-    const int question = fieldOf(FileId::qdsmd, "question");
-    const std::array<int, 2> statements = {fieldOf(FileId::qdsmd, "statement 1"),
-                                           fieldOf(FileId::qdsmd, "statement 2")};
+    const ConstRows<Qdsmd> table = store_.rows<Qdsmd>();
+    const std::array<TextField<Qdsmd>, 2> statements = {Qdsmd::statement1, Qdsmd::statement2};
     const std::array<const char*, 2> marks = {"(1)", "(2)"};
     for (int r = 1; r < table.next(); ++r) {
-      const std::string& text = table[r].text(question);
+      const std::string& text = table[r].get(Qdsmd::question);
       for (std::size_t i = 0; i < 2; ++i) {
-        const std::string& statement = table[r].text(statements[i]);
+        const std::string& statement = table[r].get(statements[i]);
         const bool given = statement.find_first_not_of(" \t\r\n") != std::string::npos ||
                            text.find(marks[i]) != std::string::npos;
         if (!given) {
-          add(Severity::Error, FileId::qdsmd, r, statements[i],
+          add(Severity::Error, FileId::qdsmd, r, statements[i].number,
               std::string("Data Sufficiency: statement ") + marks[i] +
                   " is missing; give it in its field, or in the question text as " + marks[i]);
         }
@@ -239,23 +217,21 @@ private:
   /// "triangle", or as a two- to four-letter name set equal to something ("ae = 4"). Any letter
   /// of such a name that the figure does not draw sends the candidate looking for a point that
   /// is not there.
-  void checkFigureLabels(FileId id, std::vector<const char*> fields) {
-    const data::Table& table = store_.of(id);
-    const int figureField = fieldOf(id, "figure");
+  template <class S> void checkFigureLabels(const std::vector<TextField<S>>& fields) {
+    const ConstRows<S> table = store_.rows<S>();
     for (int r = 1; r < table.next(); ++r) {
-      const int figure = table[r].i32(figureField);
+      const int figure = table[r].get(S::figure);
       const std::string_view drawn = labelsOf(figure);
       if (drawn.empty())
         continue;
-      for (const char* name : fields) {
-        const int field = fieldOf(id, name);
+      for (const TextField<S> field : fields) {
         std::set<std::string> missing;
-        for (const std::string& label : labelsNamedIn(table[r].text(field))) {
+        for (const std::string& label : labelsNamedIn(table[r].get(field))) {
           if (label.find_first_not_of(drawn) != std::string::npos)
             missing.insert(label);
         }
         for (const std::string& label : missing) {
-          add(Severity::Error, id, r, field,
+          add(Severity::Error, S::kFile, r, field.number,
               "names \"" + label + "\", but figure " + std::to_string(figure) +
                   " draws only the labels " + spaced(drawn) +
                   "; use only what the figure shows and give the rest in words");
@@ -338,25 +314,22 @@ private:
   /// meets the second as a repeat. Words are compared as sets, over the question, its statements
   /// and its options; a pair is found through the rarest words of each text, so a large bank
   /// is checked without comparing every pair.
-  void checkNearDuplicates(const Bank& bank) {
-    const data::Table& table = store_.of(bank.id);
-    const int questionField = fieldOf(bank.id, bank.questionField);
-    const int idField = fieldOf(bank.id, "id");
-    std::vector<int> textFields = {questionField};
-    for (const char* s : bank.statementFields)
-      textFields.push_back(fieldOf(bank.id, s));
-    if (bank.hasOptions) {
-      for (const char* o : kOptionNames)
-        textFields.push_back(fieldOf(bank.id, o));
-    }
+  template <class S>
+  void checkNearDuplicates(const char* typeName, TextField<S> question,
+                           const std::vector<TextField<S>>& statements) {
+    const ConstRows<S> table = store_.rows<S>();
+    std::vector<TextField<S>> textFields = {question};
+    textFields.insert(textFields.end(), statements.begin(), statements.end());
+    if constexpr (requires { S::options; })
+      textFields.insert(textFields.end(), S::options.begin(), S::options.end());
 
     const auto count = static_cast<std::size_t>(std::max(0, table.next() - 1));
     std::vector<std::vector<std::string>> sets(count);
     std::unordered_map<std::string, int> frequency;
     for (std::size_t i = 0; i < count; ++i) {
       std::vector<std::string> words;
-      for (int f : textFields) {
-        std::vector<std::string> w = wordsOf(table[static_cast<int>(i) + 1].text(f));
+      for (const TextField<S> f : textFields) {
+        std::vector<std::string> w = wordsOf(table[static_cast<int>(i) + 1].get(f));
         words.insert(words.end(), w.begin(), w.end());
       }
       std::sort(words.begin(), words.end());
@@ -390,10 +363,10 @@ private:
       for (std::size_t j : candidates) {
         if (share(a, sets[j]) > kNearDuplicateShare) {
           const int r = static_cast<int>(i) + 1;
-          add(Severity::Warning, bank.id, r, questionField,
-              std::string(bank.typeName) + ": question " + table[r].text(idField) +
-                  " shares over " + std::to_string(static_cast<int>(kNearDuplicateShare * 100)) +
-                  "% of its words with " + table[static_cast<int>(j) + 1].text(idField) +
+          add(Severity::Warning, S::kFile, r, question.number,
+              std::string(typeName) + ": question " + table[r].get(S::id) + " shares over " +
+                  std::to_string(static_cast<int>(kNearDuplicateShare * 100)) +
+                  "% of its words with " + table[static_cast<int>(j) + 1].get(S::id) +
                   "; make the two items distinct");
         }
       }

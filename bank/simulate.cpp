@@ -4,6 +4,7 @@
 #include "bank/keys.h"
 #include "bank/source_io.h"
 #include "data/folder_lock.h"
+#include "data/schema.h"
 #include "drive/driver.h"
 #include "ui/platform.h"
 
@@ -25,7 +26,10 @@
 namespace bank {
 
 namespace fs = std::filesystem;
+using data::Cdd;
 using data::FileId;
+using data::Uspd;
+using data::Vcmd;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -97,11 +101,11 @@ struct Run {
 
 /// The level of each reading passage by its number; where numbers repeat, the last in the
 /// file, as a search through the file that keeps its last match finds it.
-std::unordered_map<std::int32_t, int> passageLevels(const data::Table& cdd) {
+std::unordered_map<std::int32_t, int> passageLevels(data::ConstRows<Cdd> cdd) {
   std::unordered_map<std::int32_t, int> levels;
   levels.reserve(static_cast<std::size_t>(cdd.size()));
-  for (const data::Record& p : cdd.records())
-    levels[p.i32(kPassageNumberField)] = p.i16(kPassageLevelField);
+  for (int r = 1; r < cdd.next(); ++r)
+    levels[cdd[r].get(Cdd::number)] = cdd[r].get(Cdd::level);
   return levels;
 }
 
@@ -144,7 +148,9 @@ public:
   /// The message boxes shown since the last call.
   std::vector<std::string> takeMessages() { return std::exchange(messages_, {}); }
 
-  data::Table working(FileId id) const { return data::loadTable(dir_, id); }
+  template <class S> data::TableOf<S> working() const {
+    return data::TableOf<S>(data::loadTable(dir_, S::kFile));
+  }
   /// A bank as this run of the program copied it. Keys, levels and texts stay as they are
   /// while it runs (only used flags and shuffle keys change), so it is read once per run
   /// rather than once per answer, which at a large bank would cost more than the answer.
@@ -154,10 +160,11 @@ public:
       it = banks_.emplace(id, data::loadTable(dir_, id)).first;
     return it->second;
   }
+  template <class S> data::ConstRows<S> bank() { return bank(S::kFile); }
   /// The level of a passage by its number, 0 when there is none.
   int passageLevel(std::int32_t passage) {
     if (!passageLevels_)
-      passageLevels_ = passageLevels(bank(FileId::cdd));
+      passageLevels_ = passageLevels(bank<Cdd>());
     const auto it = passageLevels_->find(passage);
     return it == passageLevels_->end() ? 0 : it->second;
   }
@@ -188,19 +195,20 @@ struct OnScreen {
   int level = 0;
 };
 
+/// The item at record `cur` of bank S, when there is one.
+template <class S> OnScreen itemAt(Sitting& s, int cur) {
+  const data::ConstRows<S> bank = s.bank<S>();
+  if (cur >= 1 && cur < bank.next())
+    return {bank[cur].get(S::answer), bank[cur].get(S::level)};
+  return {};
+}
+
 OnScreen quantQuestion(Sitting& s, const Json& d) {
   const std::string type = d["fields"].value("q_type", "");
-  if (type == "P") {
-    const data::Table& bank = s.bank(FileId::qpsd);
-    const int cur = field(d, "ps_cur");
-    if (cur >= 1 && cur < bank.next())
-      return {bank[cur].i16(9), bank[cur].i16(8)};
-  } else if (type == "D") {
-    const data::Table& bank = s.bank(FileId::qdsmd);
-    const int cur = field(d, "ds_cur");
-    if (cur >= 1 && cur < bank.next())
-      return {bank[cur].i16(5), bank[cur].i16(4)};
-  }
+  if (type == "P")
+    return itemAt<data::Qpsd>(s, field(d, "ps_cur"));
+  if (type == "D")
+    return itemAt<data::Qdsmd>(s, field(d, "ds_cur"));
   return {};
 }
 
@@ -211,18 +219,16 @@ OnScreen verbalQuestion(Sitting& s, const Json& d) {
   if (type == "C") {
     // The code is the first field of each question; the level is its passage's.
     const std::string id = ui::utf8ToCp1252(d["fields"].value("q_id", ""));
-    for (const data::Record& q : s.bank(FileId::vcmd).records()) {
-      if (q.text(1) == id)
-        return {q.i16(9), s.passageLevel(q.i32(kQuestionPassageField))};
+    const data::ConstRows<Vcmd> vcmd = s.bank<Vcmd>();
+    for (int r = 1; r < vcmd.next(); ++r) {
+      if (vcmd[r].get(Vcmd::id) == id)
+        return {vcmd[r].get(Vcmd::answer), s.passageLevel(vcmd[r].get(Vcmd::passage))};
     }
     return {};
   }
-  const bool sentence = type == "S";
-  const data::Table& bank = s.bank(sentence ? FileId::vsmd : FileId::vrmd);
-  const int cur = field(d, sentence ? "vs_cur" : "vr_cur");
-  if (cur >= 1 && cur < bank.next())
-    return {bank[cur].i16(sentence ? 10 : 9), bank[cur].i16(sentence ? 9 : 8)};
-  return {};
+  if (type == "S")
+    return itemAt<data::Vsmd>(s, field(d, "vs_cur"));
+  return itemAt<data::Vrmd>(s, field(d, "vr_cur"));
 }
 
 class Candidates {
@@ -316,32 +322,33 @@ private:
     } else {
       choice = 1 + static_cast<int>(uniform() * 5);
     }
-    const int before = s.working(FileId::uspd).size();
+    const int before = s.working<Uspd>().size();
     s.run("click " + form + " Option" + std::to_string(choice));
     s.run("click " + form + " cmdnext");
     s.run("click " + form + " cmdConfirm");
-    const data::Table responses = s.working(FileId::uspd);
+    const data::TableOf<Uspd> responses = s.working<Uspd>();
     if (responses.size() <= before)
       throw std::runtime_error("a confirmed answer on " + form + " left no response record");
-    const data::Record& r = responses[responses.size()];
+    const data::ConstRow<Uspd> r = responses[responses.size()];
     Asked a;
     a.verbal = verbal;
     a.q_no = field(d, "q_no");
-    a.type = r.text(7).empty() ? '?' : r.text(7)[0];
-    a.id = ui::cp1252ToUtf8(r.text(1));
+    a.type = r.get(Uspd::type).empty() ? '?' : r.get(Uspd::type)[0];
+    a.id = ui::cp1252ToUtf8(r.get(Uspd::questionId));
     a.asked = field(d, "req_level");
     a.found = field(d, "q_level");
-    a.right = r.i16(4) == r.i16(5);
+    a.right = r.get(Uspd::correctAnswer) == r.get(Uspd::chosenAnswer);
     run.asked.push_back(a);
   }
 
   void readResult(Sitting& s, TestResult& result) {
-    const data::Table tdd = s.working(FileId::tdd);
+    using data::Tdd;
+    const data::TableOf<Tdd> tdd = s.working<Tdd>();
     if (!tdd.empty())
-      result.test = tdd[tdd.size()].i32(1);
-    for (const data::Record& r : tdd.records()) {
-      if (r.i32(1) == result.test)
-        result.marks[r.text(2) == "Verbal" ? 1 : 0] = r.i32(4);
+      result.test = tdd[tdd.size()].get(Tdd::test);
+    for (int r = 1; r < tdd.next(); ++r) {
+      if (tdd[r].get(Tdd::test) == result.test)
+        result.marks[tdd[r].get(Tdd::section) == "Verbal" ? 1 : 0] = tdd[r].get(Tdd::marks);
     }
     if (!s.onView("frm_summary"))
       throw std::runtime_error("the summary did not come up after test " +
@@ -439,27 +446,23 @@ void printUsage(const std::vector<Run>& runs, const data::StoreTables& store, st
       ++uses[id];
   }
   // One pass over the passages, not one per Reading Comprehension question.
-  const auto levelOfPassage = passageLevels(store.of(FileId::cdd));
+  const auto levelOfPassage = passageLevels(store.rows<Cdd>());
   out << "\nquestion use (number of candidates who were asked each question, 0.." << runs.size()
       << ")\n";
-  for (auto [id, idField, name] : {std::tuple{FileId::qpsd, 1, "Problem Solving"},
-                                   std::tuple{FileId::qdsmd, 2, "Data Sufficiency"},
-                                   std::tuple{FileId::vsmd, 1, "Sentence Correction"},
-                                   std::tuple{FileId::vrmd, 1, "Critical Reasoning"},
-                                   std::tuple{FileId::vcmd, 1, "Reading Comprehension"}}) {
+  // A Reading Comprehension question takes its passage's level.
+  auto bankUse = [&]<class S>(data::ConstRows<S> bank, const char* name) {
     std::vector<int> histogram(runs.size() + 1, 0);
     std::array<int, 6> neverByLevel{};
-    const data::Table& bank = store.of(id);
-    for (const data::Record& r : bank.records()) {
-      const auto use = uses.find(ui::cp1252ToUtf8(r.text(idField)));
+    for (int r = 1; r < bank.next(); ++r) {
+      const auto use = uses.find(ui::cp1252ToUtf8(bank[r].get(S::id)));
       const int n = use == uses.end() ? 0 : use->second;
       ++histogram[static_cast<std::size_t>(std::min<std::size_t>(n, runs.size()))];
       int level = 0;
-      if (id == FileId::vcmd) {
-        const auto passage = levelOfPassage.find(r.i32(kQuestionPassageField));
-        level = passage == levelOfPassage.end() ? 0 : passage->second;
+      if constexpr (requires { S::level; }) {
+        level = bank[r].get(S::level);
       } else {
-        level = r.i16(id == FileId::qpsd || id == FileId::vrmd ? 8 : id == FileId::qdsmd ? 4 : 9);
+        const auto passage = levelOfPassage.find(bank[r].get(S::passage));
+        level = passage == levelOfPassage.end() ? 0 : passage->second;
       }
       if (n == 0 && level >= 1 && level <= 5)
         ++neverByLevel[static_cast<std::size_t>(level)];
@@ -469,7 +472,12 @@ void printUsage(const std::vector<Run>& runs, const data::StoreTables& store, st
     for (std::size_t n = 0; n < histogram.size(); ++n)
       out << " " << n << ":" << histogram[n];
     out << "; never asked by level 1..5 " << levels(neverByLevel) << "\n";
-  }
+  };
+  bankUse(store.rows<data::Qpsd>(), "Problem Solving");
+  bankUse(store.rows<data::Qdsmd>(), "Data Sufficiency");
+  bankUse(store.rows<data::Vsmd>(), "Sentence Correction");
+  bankUse(store.rows<data::Vrmd>(), "Critical Reasoning");
+  bankUse(store.rows<Vcmd>(), "Reading Comprehension");
 }
 
 void printScores(const std::vector<Run>& runs, std::ostream& out) {
@@ -562,8 +570,8 @@ int simulate(const fs::path& dir, const SimulationOptions& options, std::ostream
     // A series of another length: fresh test status records on the copy.
     data::Table status(data::layoutOf(FileId::tsgd));
     for (int t = 1; t <= options.tests; ++t) {
-      data::Record r(status.layout());
-      r.setI32(1, t);
+      data::RecordOf<data::Tsgd> r;
+      r.set(data::Tsgd::test, t);
       status.add(r);
     }
     data::saveTable(data::storePath(prepared, FileId::tsgd), status);

@@ -2,6 +2,7 @@
 
 #include "bank/keys.h"
 #include "bank/text.h"
+#include "data/schema.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,9 +13,11 @@
 namespace bank {
 
 namespace fs = std::filesystem;
+using data::Cdd;
 using data::FileId;
 using data::Record;
 using data::Table;
+using data::Vcmd;
 
 bool hasErrors(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(),
@@ -83,6 +86,15 @@ int lineOf(const YAML::Node& node) {
   return node.Mark().line + 1;
 }
 
+/// Entry `position` of plan P, with its type when the source gave one.
+template <class P> Record planEntry(int position, const std::optional<std::string>& type) {
+  data::RecordOf<P> rec;
+  rec.set(P::position, position);
+  if (type)
+    rec.set(P::type, *type);
+  return rec;
+}
+
 class Reader {
 public:
   Reader(const fs::path& dir, BuiltSource& out) : dir_(dir), out_(out) {}
@@ -93,9 +105,9 @@ public:
     for (const BankSpec& layout : bankSpecs())
       readBank(layout);
     readPassages();
-    Record login(out_.login.layout());
-    login.setText(1, kLoginName);
-    login.setI16(2, 0);
+    data::RecordOf<data::Lin> login;
+    login.set(data::Lin::loginName, kLoginName);
+    login.set(data::Lin::state, std::int16_t{0});
     out_.login.add(login);
   }
 
@@ -366,17 +378,18 @@ private:
       const int pr = passages.next();
       Record passage =
           item(*f, node, passageKeys(), FileId::cdd, "a passage", &extra, {"questions"});
+      const data::Row<Cdd> p(passage);
       YAML::Node questions;
       for (auto& [key, value] : extra)
         questions = value;
       if (extra.empty()) {
         error(f->path, lineOf(node), "a passage has no 'questions'");
-        spoil(FileId::cdd, pr, kPassageCountField);
+        spoil(FileId::cdd, pr, Cdd::questionCount.number);
       } else if (!questions.IsNull() && !questions.IsSequence()) {
         error(f->path, lineOf(questions), "'questions' must be a list of questions");
-        spoil(FileId::cdd, pr, kPassageCountField);
+        spoil(FileId::cdd, pr, Cdd::questionCount.number);
       } else {
-        out_.places.set(FileId::cdd, pr, kPassageCountField, {f->path, lineOf(questions)});
+        out_.places.set(FileId::cdd, pr, Cdd::questionCount.number, {f->path, lineOf(questions)});
         int count = 0;
         for (const YAML::Node& q : questions) {
           if (!q.IsMap()) {
@@ -386,18 +399,20 @@ private:
           Table& vcmd = out_.store.of(FileId::vcmd);
           const int qr = vcmd.next();
           Record rec = item(*f, q, passageQuestionKeys(), FileId::vcmd, "a passage question");
-          rec.setI16(kQuestionPassageField, passage.i16(kPassageNumberField));
-          out_.places.set(FileId::vcmd, qr, kQuestionPassageField,
-                          out_.places.find(FileId::cdd, pr, kPassageNumberField));
+          const data::Row<Vcmd> question(rec);
+          question.set(Vcmd::passage, p.get(Cdd::number));
+          out_.places.set(FileId::vcmd, qr, Vcmd::passage.number,
+                          out_.places.find(FileId::cdd, pr, Cdd::number.number));
           if (!q["level"]) {
-            rec.setI16(kQuestionLevelField, passage.i16(kPassageLevelField));
-            out_.places.set(FileId::vcmd, qr, kQuestionLevelField,
-                            out_.places.find(FileId::cdd, pr, kPassageLevelField));
+            // The question keeps its passage's level in its spare number.
+            question.set(Vcmd::spareNumber, p.get(Cdd::level));
+            out_.places.set(FileId::vcmd, qr, Vcmd::spareNumber.number,
+                            out_.places.find(FileId::cdd, pr, Cdd::level.number));
           }
           vcmd.add(rec);
           ++count;
         }
-        passage.setI16(kPassageCountField, static_cast<std::int16_t>(std::min(count, 32767)));
+        p.set(Cdd::questionCount, static_cast<std::int16_t>(std::min(count, 32767)));
       }
       passages.add(passage);
     }
@@ -424,12 +439,10 @@ private:
       Table& plan = out_.store.of(id);
       for (const YAML::Node& entry : value) {
         const int r = plan.next();
-        Record rec(plan.layout());
-        rec.setI32(1, r);
         out_.places.set(id, r, 0, {f->path, lineOf(entry)});
-        if (auto t = text(*f, entry, layout->key))
-          rec.setText(2, *t);
-        plan.add(rec);
+        const std::optional<std::string> type = text(*f, entry, layout->key);
+        plan.add(id == FileId::qt1d ? planEntry<data::Qt1d>(r, type)
+                                    : planEntry<data::T1>(r, type));
       }
     }
   }
@@ -453,8 +466,8 @@ private:
     }
     Table& status = out_.store.of(FileId::tsgd);
     for (int t = 1; t <= tests; ++t) {
-      Record rec(status.layout());
-      rec.setI32(1, t);
+      data::RecordOf<data::Tsgd> rec;
+      rec.set(data::Tsgd::test, t);
       status.add(rec);
     }
   }

@@ -76,77 +76,84 @@ std::int16_t answer(int i) {
 
 // Record builders in the shape of the test support's, with the sample's text lengths.
 Record psItem(int i) {
-  Record r(layoutOf(FileId::qpsd));
+  using data::Qpsd;
+  data::RecordOf<Qpsd> r;
   const std::string id = idOf('P', i);
-  r.setText(1, id);
-  r.setText(2, titled(id, 150, i));
+  r.set(Qpsd::id, id);
+  r.set(Qpsd::question, titled(id, 150, i));
   for (int n = 1; n <= 5; ++n)
-    r.setText(2 + n, std::to_string(i % 97 + n * 3) + " metres");
-  r.setI16(8, level(i));
-  r.setI16(9, answer(i));
-  r.setText(12, prose(280, i + 7));
+    r.set(Qpsd::options[static_cast<std::size_t>(n - 1)],
+          std::to_string(i % 97 + n * 3) + " metres");
+  r.set(Qpsd::level, level(i));
+  r.set(Qpsd::answer, answer(i));
+  r.set(Qpsd::explanation, prose(280, i + 7));
   return r;
 }
 
 Record dsItem(int i) {
-  Record r(layoutOf(FileId::qdsmd));
+  using data::Qdsmd;
+  data::RecordOf<Qdsmd> r;
   const std::string id = idOf('D', i);
-  r.setText(2, id);
-  r.setText(3, titled(id, 85, i));
-  r.setI16(4, level(i));
-  r.setI16(5, answer(i));
-  r.setText(7, prose(31, i + 1));
-  r.setText(8, prose(33, i + 2));
-  r.setText(9, prose(325, i + 3));
+  r.set(Qdsmd::id, id);
+  r.set(Qdsmd::question, titled(id, 85, i));
+  r.set(Qdsmd::level, level(i));
+  r.set(Qdsmd::answer, answer(i));
+  r.set(Qdsmd::statement1, prose(31, i + 1));
+  r.set(Qdsmd::statement2, prose(33, i + 2));
+  r.set(Qdsmd::explanation, prose(325, i + 3));
   return r;
 }
 
 Record scItem(int i) {
-  Record r(layoutOf(FileId::vsmd));
+  using data::Vsmd;
+  data::RecordOf<Vsmd> r;
   const std::string id = idOf('S', i);
-  r.setText(1, id);
-  r.setText(2, titled(id, 113, i));
-  r.setText(3, prose(48, i + 1));
+  r.set(Vsmd::id, id);
+  r.set(Vsmd::sentence, titled(id, 113, i));
+  r.set(Vsmd::optionA, prose(48, i + 1));
   for (int n = 2; n <= 5; ++n)
-    r.setText(3 + n, prose(48, i + n));
-  r.setI16(9, level(i));
-  r.setI16(10, answer(i));
-  r.setText(12, prose(400, i + 9));
+    r.set(Vsmd::options[static_cast<std::size_t>(n - 1)], prose(48, i + n));
+  r.set(Vsmd::level, level(i));
+  r.set(Vsmd::answer, answer(i));
+  r.set(Vsmd::explanation, prose(400, i + 9));
   return r;
 }
 
 Record crItem(int i) {
-  Record r(layoutOf(FileId::vrmd));
+  using data::Vrmd;
+  data::RecordOf<Vrmd> r;
   const std::string id = idOf('R', i);
-  r.setText(1, id);
-  r.setText(2, titled(id, 380, i));
+  r.set(Vrmd::id, id);
+  r.set(Vrmd::question, titled(id, 380, i));
   for (int n = 1; n <= 5; ++n)
-    r.setText(2 + n, prose(75, i + n));
-  r.setI16(8, level(i));
-  r.setI16(9, answer(i));
-  r.setText(10, prose(450, i + 8));
+    r.set(Vrmd::options[static_cast<std::size_t>(n - 1)], prose(75, i + n));
+  r.set(Vrmd::level, level(i));
+  r.set(Vrmd::answer, answer(i));
+  r.set(Vrmd::explanation, prose(450, i + 8));
   return r;
 }
 
 Record rcQuestion(int i, int passage) {
-  Record r(layoutOf(FileId::vcmd));
+  using data::Vcmd;
+  data::RecordOf<Vcmd> r;
   const std::string id = idOf('C', i);
-  r.setText(1, id);
-  r.setText(2, titled(id, 87, i));
+  r.set(Vcmd::id, id);
+  r.set(Vcmd::question, titled(id, 87, i));
   for (int n = 1; n <= 5; ++n)
-    r.setText(2 + n, prose(65, i + n));
-  r.setI16(9, answer(i));
-  r.setI16(10, static_cast<std::int16_t>(passage));
-  r.setText(12, prose(450, i + 8));
+    r.set(Vcmd::options[static_cast<std::size_t>(n - 1)], prose(65, i + n));
+  r.set(Vcmd::answer, answer(i));
+  r.set(Vcmd::passage, static_cast<std::int16_t>(passage));
+  r.set(Vcmd::explanation, prose(450, i + 8));
   return r;
 }
 
 Record passage(int number, int questions) {
-  Record r(layoutOf(FileId::cdd));
-  r.setI16(1, static_cast<std::int16_t>(number));
-  r.setText(2, prose(2000, static_cast<unsigned>(number) * 31u));
-  r.setI16(3, static_cast<std::int16_t>(questions));
-  r.setI16(5, level(number));
+  using data::Cdd;
+  data::RecordOf<Cdd> r;
+  r.set(Cdd::number, static_cast<std::int16_t>(number));
+  r.set(Cdd::text, prose(2000, static_cast<unsigned>(number) * 31u));
+  r.set(Cdd::questionCount, static_cast<std::int16_t>(questions));
+  r.set(Cdd::level, level(number));
   return r;
 }
 

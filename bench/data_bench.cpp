@@ -1,6 +1,7 @@
 // Load and save of a Problem Solving bank next to the floor for the same bytes: reading the
 // file, or writing, flushing and renaming an already formatted buffer.
 #include "bench/bench_store.h"
+#include "data/schema.h"
 #include "data/table.h"
 
 #include <benchmark/benchmark.h>
@@ -12,23 +13,24 @@ namespace {
 
 /// A bank of `n` questions with texts of a realistic length.
 data::Table makeBank(int n) {
-  const data::Layout& layout = data::layoutOf(data::FileId::qpsd);
-  data::Table t(layout);
+  using data::Qpsd;
+  data::TableOf<Qpsd> t;
   const std::string question(280, 'q');
   const std::string explanation(320, 'e');
   for (int i = 0; i < n; ++i) {
-    data::Record r(layout);
-    r.setText(1, std::string("P").append(std::to_string(i + 1)));
-    r.setText(2, question + ", part " + std::to_string(i));
+    data::RecordOf<Qpsd> r;
+    r.set(Qpsd::id, std::string("P").append(std::to_string(i + 1)));
+    r.set(Qpsd::question, question + ", part " + std::to_string(i));
     for (int k = 0; k < 5; ++k) {
-      r.setText(3 + k, "choice " + std::to_string(k * 7 + i % 13) + ", in metres");
+      r.set(Qpsd::options[static_cast<std::size_t>(k)],
+            "choice " + std::to_string(k * 7 + i % 13) + ", in metres");
     }
-    r.setI16(8, static_cast<std::int16_t>(i % 5 + 1));
-    r.setI16(9, static_cast<std::int16_t>(i % 5 + 1));
-    r.setI16(10, static_cast<std::int16_t>(i % 6));
-    r.setTruth(11, i % 3 == 0);
-    r.setText(12, explanation);
-    r.setI32(13, i % 10);
+    r.set(Qpsd::level, static_cast<std::int16_t>(i % 5 + 1));
+    r.set(Qpsd::answer, static_cast<std::int16_t>(i % 5 + 1));
+    r.set(Qpsd::figure, static_cast<std::int16_t>(i % 6));
+    r.set(Qpsd::used, i % 3 == 0);
+    r.set(Qpsd::explanation, explanation);
+    r.set(Qpsd::shuffleKey, i % 10);
     t.add(r);
   }
   return t;
@@ -100,7 +102,7 @@ void BM_Format(benchmark::State& state) {
     state.PauseTiming();
     ++key;
     for (data::Record& r : bank.records())
-      r.setI32(13, key);
+      data::Row<data::Qpsd>(r).set(data::Qpsd::shuffleKey, key);
     state.ResumeTiming();
     benchmark::DoNotOptimize(data::formatRecords(bank.layout(), bank.records()));
   }

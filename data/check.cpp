@@ -1,5 +1,7 @@
 #include "data/check.h"
 
+#include "data/schema.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -15,33 +17,26 @@ namespace {
 
 using Severity = Problem::Severity;
 
-/// Where the fields of one question bank sit. 0 means the bank has no such field.
-struct BankFields {
+/// A question bank: its file, the type code its ids start with and its name in messages.
+struct BankKind {
   FileId id;
   char letter;
   const char* typeName;
-  int idField;
-  int levelField;
-  int answerField;
-  int figureField;
-  std::array<int, 5> optionFields;
-  int explanationField;
 };
 
-constexpr std::array<BankFields, 5> kBanks = {{
-    {FileId::qdsmd, 'D', "Data Sufficiency", 2, 4, 5, 10, {0, 0, 0, 0, 0}, 9},
-    {FileId::qpsd, 'P', "Problem Solving", 1, 8, 9, 10, {3, 4, 5, 6, 7}, 12},
-    {FileId::vrmd, 'R', "Critical Reasoning", 1, 8, 9, 0, {3, 4, 5, 6, 7}, 10},
-    {FileId::vsmd, 'S', "Sentence Correction", 1, 9, 10, 0, {3, 5, 6, 7, 8}, 12},
-    {FileId::vcmd, 'C', "Reading Comprehension", 1, 0, 9, 0, {3, 4, 5, 6, 7}, 12},
+constexpr std::array<BankKind, 5> kBanks = {{
+    {FileId::qdsmd, 'D', "Data Sufficiency"},
+    {FileId::qpsd, 'P', "Problem Solving"},
+    {FileId::vrmd, 'R', "Critical Reasoning"},
+    {FileId::vsmd, 'S', "Sentence Correction"},
+    {FileId::vcmd, 'C', "Reading Comprehension"},
 }};
 
-constexpr int kPassageNumber = 1;
-constexpr int kPassageText = 2;
-constexpr int kPassageCount = 3;
-constexpr int kPassageLevel = 5;
-constexpr int kQuestionPassage = 10;
-constexpr int kPlanType = 2;
+const BankKind& kindOf(FileId id) {
+  return *std::find_if(kBanks.begin(), kBanks.end(),
+                       [id](const BankKind& b) { return b.id == id; });
+}
+
 constexpr int kQuantPlanLength = 37;
 constexpr int kVerbalPlanLength = 41;
 
@@ -82,12 +77,14 @@ public:
   explicit Checker(const StoreTables& store) : store_(store) {}
 
   std::vector<Problem> run() {
-    for (const BankFields& bank : kBanks) {
-      checkBank(bank);
-    }
+    checkBank<Qdsmd>();
+    checkBank<Qpsd>();
+    checkBank<Vrmd>();
+    checkBank<Vsmd>();
+    checkBank<Vcmd>();
     checkPassages();
-    checkPlan(FileId::qt1d, "PD", kQuantPlanLength, "quantitative");
-    checkPlan(FileId::t1, "CSR", kVerbalPlanLength, "verbal");
+    checkPlan<Qt1d>("PD", kQuantPlanLength, "quantitative");
+    checkPlan<T1>("CSR", kVerbalPlanLength, "verbal");
     checkPassageGroups();
     checkPlanAgainstBanks();
     checkHistory();
@@ -130,84 +127,93 @@ private:
         {fileIndex, record, field, Problem{severity, std::move(place), std::move(message)}});
   }
 
-  void checkRange(FileId id, int record, int field, int value, int low, int high,
-                  const char* what) {
+  template <class S, FieldType K>
+  void add(Severity severity, Field<S, K> field, int record, std::string message) {
+    add(severity, S::kFile, record, field.number, std::move(message));
+  }
+
+  template <class S, FieldType K>
+  void checkRange(Field<S, K> field, int record, int value, int low, int high, const char* what) {
     if (value < low || value > high) {
-      add(Severity::Error, id, record, field,
+      add(Severity::Error, field, record,
           std::string(what) + " is " + std::to_string(value) + "; it must be " +
               std::to_string(low) + " to " + std::to_string(high));
     }
   }
 
-  void checkBank(const BankFields& bank) {
-    const Table& table = store_.of(bank.id);
+  /// S is a question bank; a bank whose items carry no level of their own (vcmd), no figure or
+  /// no options of their own (qdsmd) skips those checks.
+  template <class S> void checkBank() {
+    const BankKind& bank = kindOf(S::kFile);
+    const ConstRows<S> table = store_.rows<S>();
     // Every id once, whatever the size of the bank: a hash set, not a tree.
     std::unordered_map<std::string_view, int> seen;
     seen.reserve(static_cast<std::size_t>(table.size()));
     std::array<int, 6> levelCount{};
     std::array<int, 6> answerCount{};
     for (int r = 1; r < table.next(); ++r) {
-      const Record& rec = table[r];
-      const std::string& id = rec.text(bank.idField);
+      const ConstRow<S> rec = table[r];
+      const std::string& id = rec.get(S::id);
       if (id.empty() || id.front() != bank.letter) {
-        add(Severity::Error, bank.id, r, bank.idField,
+        add(Severity::Error, S::id, r,
             "question id " + inQuotes(id) + " does not start with " + std::string(1, bank.letter) +
                 " (" + bank.typeName + ")");
       }
       if (auto [it, fresh] = seen.emplace(id, r); !fresh) {
-        add(Severity::Error, bank.id, r, bank.idField,
+        add(Severity::Error, S::id, r,
             "question id " + inQuotes(id) + " is already used by record " +
                 std::to_string(it->second) + "; ids must be unique in a bank");
       }
-      if (bank.levelField != 0) {
-        int level = rec.i32(bank.levelField);
-        checkRange(bank.id, r, bank.levelField, level, 1, 5, "the level");
+      if constexpr (requires { S::level; }) {
+        int level = rec.get(S::level);
+        checkRange(S::level, r, level, 1, 5, "the level");
         if (level >= 1 && level <= 5) {
           ++levelCount[static_cast<std::size_t>(level)];
         }
       }
-      int answer = rec.i32(bank.answerField);
-      checkRange(bank.id, r, bank.answerField, answer, 1, 5, "the correct option");
+      int answer = rec.get(S::answer);
+      checkRange(S::answer, r, answer, 1, 5, "the correct option");
       if (answer >= 1 && answer <= 5) {
         ++answerCount[static_cast<std::size_t>(answer)];
       }
-      if (bank.figureField != 0) {
-        checkRange(bank.id, r, bank.figureField, rec.i32(bank.figureField), 0, 5,
-                   "the figure number");
+      if constexpr (requires { S::figure; }) {
+        checkRange(S::figure, r, rec.get(S::figure), 0, 5, "the figure number");
       }
-      checkOptions(bank, r, rec);
-      if (trimmed(rec.text(bank.explanationField)).empty()) {
-        add(Severity::Error, bank.id, r, bank.explanationField, "the explanation is empty");
+      if constexpr (requires { S::options; }) {
+        checkOptions(r, rec);
+      }
+      if (trimmed(rec.get(S::explanation)).empty()) {
+        add(Severity::Error, S::explanation, r, "the explanation is empty");
       }
     }
-    if (bank.levelField != 0 && !table.empty()) {
-      for (int level = 1; level <= 5; ++level) {
-        if (levelCount[static_cast<std::size_t>(level)] == 0) {
-          add(Severity::Warning, bank.id, 0, bank.levelField,
-              "no question of level " + std::to_string(level) +
-                  "; candidates at that level get questions of other levels");
+    if constexpr (requires { S::level; }) {
+      if (!table.empty()) {
+        for (int level = 1; level <= 5; ++level) {
+          if (levelCount[static_cast<std::size_t>(level)] == 0) {
+            add(Severity::Warning, S::level, 0,
+                "no question of level " + std::to_string(level) +
+                    "; candidates at that level get questions of other levels");
+          }
         }
       }
     }
-    checkAnswerSpread(bank, table.size(), answerCount);
+    checkAnswerSpread(S::answer, table.size(), answerCount);
   }
 
-  void checkOptions(const BankFields& bank, int r, const Record& rec) {
-    if (bank.optionFields[0] == 0) {
-      return;
-    }
-    for (int i = 0; i < 5; ++i) {
-      int field = bank.optionFields[static_cast<std::size_t>(i)];
-      std::string_view text = trimmed(rec.text(field));
+  template <class S> void checkOptions(int r, ConstRow<S> rec) {
+    for (std::size_t i = 0; i < S::options.size(); ++i) {
+      const auto field = S::options[i];
+      std::string_view text = trimmed(rec.get(field));
       if (text.empty()) {
-        add(Severity::Error, bank.id, r, field,
-            "the text of option " + letter(i + 1) + " is empty");
+        add(Severity::Error, field, r,
+            "the text of option " + letter(static_cast<int>(i) + 1) + " is empty");
         continue;
       }
-      for (int j = 0; j < i; ++j) {
-        if (trimmed(rec.text(bank.optionFields[static_cast<std::size_t>(j)])) == text) {
-          add(Severity::Warning, bank.id, r, field,
-              "options " + letter(j + 1) + " and " + letter(i + 1) + " are identical");
+      for (std::size_t j = 0; j < i; ++j) {
+        if (trimmed(rec.get(S::options[j])) == text) {
+          add(Severity::Warning, field, r,
+              "options " + letter(static_cast<int>(j) + 1) + " and " +
+                  letter(static_cast<int>(i) + 1) + " are identical");
           break;
         }
       }
@@ -216,7 +222,8 @@ private:
 
   /// A letter that is right far more or far less often than a fifth of the time lets a
   /// candidate score by guessing.
-  void checkAnswerSpread(const BankFields& bank, int items, const std::array<int, 6>& count) {
+  template <class S>
+  void checkAnswerSpread(Int16Field<S> answerField, int items, const std::array<int, 6>& count) {
     constexpr int kMinItems = 10;
     if (items < kMinItems) {
       return;
@@ -225,7 +232,7 @@ private:
       int n = count[static_cast<std::size_t>(option)];
       // Outside 10% .. 30% of the bank's items, in whole numbers.
       if (n * 10 < items || n * 10 > items * 3) {
-        add(Severity::Warning, bank.id, 0, bank.answerField,
+        add(Severity::Warning, answerField, 0,
             "answer " + letter(option) + " is correct in " + std::to_string(n) + " of " +
                 std::to_string(items) + " questions (" + std::to_string(n * 100 / items) +
                 "%); each letter should be right about a fifth of the time");
@@ -234,45 +241,45 @@ private:
   }
 
   void checkPassages() {
-    const Table& passages = store_.of(FileId::cdd);
-    const Table& questions = store_.of(FileId::vcmd);
+    const ConstRows<Cdd> passages = store_.rows<Cdd>();
+    const ConstRows<Vcmd> questions = store_.rows<Vcmd>();
 
     // Where each passage's questions sit in vcmd.
     std::map<int, std::vector<int>> questionsOf;
     for (int r = 1; r < questions.next(); ++r) {
-      questionsOf[questions[r].i32(kQuestionPassage)].push_back(r);
+      questionsOf[questions[r].get(Vcmd::passage)].push_back(r);
     }
     std::map<int, int> firstRecordOf;
     for (int r = 1; r < passages.next(); ++r) {
-      const Record& p = passages[r];
-      int number = p.i32(kPassageNumber);
+      const ConstRow<Cdd> p = passages[r];
+      int number = p.get(Cdd::number);
       if (auto [it, fresh] = firstRecordOf.emplace(number, r); !fresh) {
-        add(Severity::Error, FileId::cdd, r, kPassageNumber,
+        add(Severity::Error, Cdd::number, r,
             "passage number " + std::to_string(number) + " is already used by record " +
                 std::to_string(it->second));
       }
-      if (trimmed(p.text(kPassageText)).empty()) {
-        add(Severity::Error, FileId::cdd, r, kPassageText, "the passage text is empty");
+      if (trimmed(p.get(Cdd::text)).empty()) {
+        add(Severity::Error, Cdd::text, r, "the passage text is empty");
       }
-      int declared = p.i32(kPassageCount);
+      int declared = p.get(Cdd::questionCount);
       auto found = questionsOf.find(number);
       int actual = found == questionsOf.end() ? 0 : static_cast<int>(found->second.size());
       if (declared != actual) {
-        add(Severity::Error, FileId::cdd, r, kPassageCount,
+        add(Severity::Error, Cdd::questionCount, r,
             "passage " + std::to_string(number) + " declares " + std::to_string(declared) +
                 " questions but " + storeName(FileId::vcmd) + " holds " + std::to_string(actual));
       }
       if (actual < 2) {
-        add(Severity::Error, FileId::cdd, r, kPassageCount,
+        add(Severity::Error, Cdd::questionCount, r,
             "passage " + std::to_string(number) + " has " + std::to_string(actual) +
                 " question(s); a passage needs at least two");
       }
-      checkRange(FileId::cdd, r, kPassageLevel, p.i32(kPassageLevel), 1, 5, "the level");
+      checkRange(Cdd::level, r, p.get(Cdd::level), 1, 5, "the level");
     }
 
     std::array<int, 6> levelCount{};
     for (int r = 1; r < passages.next(); ++r) {
-      int level = passages[r].i32(kPassageLevel);
+      int level = passages[r].get(Cdd::level);
       if (level >= 1 && level <= 5) {
         ++levelCount[static_cast<std::size_t>(level)];
       }
@@ -280,7 +287,7 @@ private:
     if (!passages.empty()) {
       for (int level = 1; level <= 5; ++level) {
         if (levelCount[static_cast<std::size_t>(level)] == 0) {
-          add(Severity::Warning, FileId::cdd, 0, kPassageLevel,
+          add(Severity::Warning, Cdd::level, 0,
               "no passage of level " + std::to_string(level) +
                   "; candidates at that level get passages of other levels");
         }
@@ -290,7 +297,7 @@ private:
     for (const auto& [number, records] : questionsOf) {
       if (!firstRecordOf.contains(number)) {
         for (int r : records) {
-          add(Severity::Error, FileId::vcmd, r, kQuestionPassage,
+          add(Severity::Error, Vcmd::passage, r,
               "passage " + std::to_string(number) + " does not exist in " + storeName(FileId::cdd));
         }
         continue;
@@ -298,7 +305,7 @@ private:
       // The section takes a passage's later questions as the records that follow its first.
       for (std::size_t i = 1; i < records.size(); ++i) {
         if (records[i] != records[i - 1] + 1) {
-          add(Severity::Error, FileId::vcmd, records[i], kQuestionPassage,
+          add(Severity::Error, Vcmd::passage, records[i],
               "this question of passage " + std::to_string(number) +
                   " does not follow the passage's previous question (record " +
                   std::to_string(records[i - 1]) + "); a passage's questions must be consecutive");
@@ -307,10 +314,12 @@ private:
     }
   }
 
-  void checkPlan(FileId id, std::string_view codes, int expectedLength, const char* section) {
-    const Table& plan = store_.of(id);
+  /// P is one of the two plans.
+  template <class P>
+  void checkPlan(std::string_view codes, int expectedLength, const char* section) {
+    const ConstRows<P> plan = store_.rows<P>();
     for (int r = 1; r < plan.next(); ++r) {
-      const std::string& raw = plan[r].text(kPlanType);
+      const std::string& raw = plan[r].get(P::type);
       std::string code = upper(trimmed(raw));
       if (code.size() != 1 || codes.find(code[0]) == std::string_view::npos) {
         std::string list;
@@ -318,17 +327,17 @@ private:
           list += list.empty() ? "" : ", ";
           list += c;
         }
-        add(Severity::Error, id, r, kPlanType,
+        add(Severity::Error, P::type, r,
             "unknown question type " + inQuotes(raw) + "; the " + section + " plan holds " + list);
-      } else if (id == FileId::t1 && (code == "C" || code == "S") && raw != code) {
+      } else if (P::kFile == FileId::t1 && (code == "C" || code == "S") && raw != code) {
         // The verbal section records answers and counts passage groups only for an exact
         // "C" or "S".
-        add(Severity::Error, id, r, kPlanType,
+        add(Severity::Error, P::type, r,
             "question type " + inQuotes(raw) + " must be written exactly " + inQuotes(code));
       }
     }
     if (plan.size() != expectedLength) {
-      add(Severity::Warning, id, 0, 0,
+      add(Severity::Warning, P::kFile, 0, 0,
           "the " + std::string(section) + " plan has " + std::to_string(plan.size()) +
               " questions; a full section has " + std::to_string(expectedLength));
     }
@@ -337,27 +346,27 @@ private:
   /// Each run of "C" entries needs its own unused passage of exactly that many questions, or
   /// the section searches for one forever.
   void checkPassageGroups() {
-    const Table& plan = store_.of(FileId::t1);
+    const ConstRows<T1> plan = store_.rows<T1>();
     std::map<int, int> passagesOfLength;
-    const Table& passages = store_.of(FileId::cdd);
+    const ConstRows<Cdd> passages = store_.rows<Cdd>();
     for (int r = 1; r < passages.next(); ++r) {
-      ++passagesOfLength[passages[r].i32(kPassageCount)];
+      ++passagesOfLength[passages[r].get(Cdd::questionCount)];
     }
     std::map<int, int> runsOfLength;
     for (int r = 1; r < plan.next();) {
-      if (plan[r].text(kPlanType) != "C") {
+      if (plan[r].get(T1::type) != "C") {
         ++r;
         continue;
       }
       int start = r;
-      while (r < plan.next() && plan[r].text(kPlanType) == "C") {
+      while (r < plan.next() && plan[r].get(T1::type) == "C") {
         ++r;
       }
       int length = r - start;
       int used = ++runsOfLength[length];
       int available = passagesOfLength[length];
       if (used > available) {
-        add(Severity::Error, FileId::t1, start, kPlanType,
+        add(Severity::Error, T1::type, start,
             "this group of " + std::to_string(length) +
                 " reading comprehension questions needs a passage of " + std::to_string(length) +
                 " questions, but " + storeName(FileId::cdd) + " has " +
@@ -370,18 +379,9 @@ private:
 
   /// A section whose plan asks for more questions of a type than its bank holds cannot finish.
   void checkPlanAgainstBanks() {
-    auto countInPlan = [&](FileId plan, char code) {
-      int n = 0;
-      const Table& t = store_.of(plan);
-      for (int r = 1; r < t.next(); ++r) {
-        std::string c = upper(trimmed(t[r].text(kPlanType)));
-        n += c.size() == 1 && c[0] == code ? 1 : 0;
-      }
-      return n;
-    };
-    for (const BankFields& bank : kBanks) {
-      FileId plan = bank.letter == 'P' || bank.letter == 'D' ? FileId::qt1d : FileId::t1;
-      int needed = countInPlan(plan, bank.letter);
+    for (const BankKind& bank : kBanks) {
+      int needed = bank.letter == 'P' || bank.letter == 'D' ? countInPlan<Qt1d>(bank.letter)
+                                                            : countInPlan<T1>(bank.letter);
       int held = store_.of(bank.id).size();
       if (held < needed) {
         add(Severity::Error, bank.id, 0, 0,
@@ -391,30 +391,34 @@ private:
     }
   }
 
+  template <class P> int countInPlan(char code) const {
+    int n = 0;
+    const ConstRows<P> plan = store_.rows<P>();
+    for (int r = 1; r < plan.next(); ++r) {
+      std::string c = upper(trimmed(plan[r].get(P::type)));
+      n += c.size() == 1 && c[0] == code ? 1 : 0;
+    }
+    return n;
+  }
+
   /// The history files feed 16-bit counters (test numbers, marks and their sums per test): a
   /// value past that range would stop the summary, so it is reported here with its place.
   void checkHistory() {
-    constexpr int kMax16 = 32767;
-    for (auto [id, testField] :
-         {std::pair{FileId::uspd, 2}, std::pair{FileId::tdd, 1}, std::pair{FileId::tsgd, 1}}) {
-      const Table& t = store_.of(id);
-      for (int r = 1; r < t.next(); ++r) {
-        checkRange(id, r, testField, t[r].i32(testField), 1, kMax16, "the test number");
-      }
-    }
-    constexpr int kMarks = 4;
-    const Table& results = store_.of(FileId::tdd);
+    checkTestNumbers(Uspd::test);
+    checkTestNumbers(Tdd::test);
+    checkTestNumbers(Tsgd::test);
+    const ConstRows<Tdd> results = store_.rows<Tdd>();
     auto inRange = [](std::int32_t marks) { return marks >= 0 && marks <= kMax16; };
     for (int r = 1; r < results.next(); ++r) {
-      const std::int32_t marks = results[r].i32(kMarks);
-      checkRange(FileId::tdd, r, kMarks, marks, 0, kMax16, "the marks");
+      const std::int32_t marks = results[r].get(Tdd::marks);
+      checkRange(Tdd::marks, r, marks, 0, kMax16, "the marks");
       // The summary adds up the records two by two, in file order.
       if (r % 2 != 0) {
         continue;
       }
-      const std::int32_t before = results[r - 1].i32(kMarks);
+      const std::int32_t before = results[r - 1].get(Tdd::marks);
       if (inRange(marks) && inRange(before) && marks + before > kMax16) {
-        add(Severity::Error, FileId::tdd, r, kMarks,
+        add(Severity::Error, Tdd::marks, r,
             "the marks of this record and the one before add up to " +
                 std::to_string(marks + before) + "; a test's marks must add up to at most " +
                 std::to_string(kMax16));
@@ -422,6 +426,14 @@ private:
     }
   }
 
+  template <class S> void checkTestNumbers(Int32Field<S> test) {
+    const ConstRows<S> table = store_.rows<S>();
+    for (int r = 1; r < table.next(); ++r) {
+      checkRange(test, r, table[r].get(test), 1, kMax16, "the test number");
+    }
+  }
+
+  static constexpr int kMax16 = 32767;
   const StoreTables& store_;
   std::vector<Entry> problems_;
 };

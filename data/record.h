@@ -3,9 +3,9 @@
 //
 // Everything the program knows lives in small text files of comma-separated records in the
 // application directory. This layer reads and writes them whole; the screens above it only
-// ever see `Table`s of typed `Record`s, addressed by 1-based slot and 1-based field number
-// exactly as the file layouts number them. Text is kept as the bytes of the file (8-bit,
-// Windows-1252) so every file round-trips unchanged.
+// ever see `Table`s of `Record`s, addressed by 1-based slot and by the named fields of each
+// file's schema (schema.h), which also gives the layouts their field numbers. Text is kept as
+// the bytes of the file (8-bit, Windows-1252) so every file round-trips unchanged.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // working to store as one unit, and a section's exit discards the working files.
 #pragma once
 
+#include "data/schema.h"
 #include "data/table.h"
 
 #include <array>
@@ -17,6 +18,9 @@ struct StoreTables {
   std::array<Table, 11> tables;
   Table& of(FileId id);
   const Table& of(FileId id) const;
+  /// The table of schema S, seen through its fields.
+  template <class S> Rows<S> rows() { return of(S::kFile); }
+  template <class S> ConstRows<S> rows() const { return of(S::kFile); }
 };
 
 /// Eleven empty tables with the store's layouts, in kCopyOrder.

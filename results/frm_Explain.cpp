@@ -1,22 +1,19 @@
 #include "results/frm_Explain.h"
 
-#include "data/files.h"
+#include "data/schema.h"
 #include "results/review.h"
 #include "results/scoring.h"
 
 namespace results {
 
 namespace {
+using data::Uspd;
 constexpr int kButtonSize = 360;
 constexpr int kTextTop = 1500;
 constexpr int kTextHeight = 5280;
 } // namespace
 
-frm_Explain::frm_Explain(ui::Application& app)
-    : app::Screen(app, "frm_Explain"), uspd(data::layoutOf(data::FileId::uspd)),
-      vrmd(data::layoutOf(data::FileId::vrmd)), vsmd(data::layoutOf(data::FileId::vsmd)),
-      cdd(data::layoutOf(data::FileId::cdd)), vcmd(data::layoutOf(data::FileId::vcmd)),
-      qdsmd(data::layoutOf(data::FileId::qdsmd)), qpsd(data::layoutOf(data::FileId::qpsd)) {
+frm_Explain::frm_Explain(ui::Application& app) : app::Screen(app, "frm_Explain") {
   setCaption("Explanation");
   setSize(9600, 7560);
 
@@ -93,12 +90,12 @@ void frm_Explain::Form_Activate() {
   g().g_review_correct = 0;
   int k = 1;
   for (int i = 1; i < uspd.next(); ++i) {
-    data::Record& rec = uspd[i];
-    if (rec.i32(2) != g().g_test_no || rec.text(3) != g().g_section_no)
+    const data::Row<Uspd> rec = uspd[i];
+    if (rec.get(Uspd::test) != g().g_test_no || rec.get(Uspd::section) != g().g_section_no)
       continue;
     if (review_first == 0)
       review_first = i;
-    rec.setI16(9, app::to16(k));
+    rec.set(Uspd::position, app::to16(k));
 
     auto& button = add("cmdQno", ui::Kind::Button, btn_left, btn_top, button0.width(),
                        button0.height(), std::to_string(k), k);
@@ -106,10 +103,10 @@ void frm_Explain::Form_Activate() {
     btn_left = next.left;
     btn_top = next.top;
     button.setVisible(true);
-    button.setToolTip(typeToolTip(rec.text(7)));
+    button.setToolTip(typeToolTip(rec.get(Uspd::type)));
     // Colour and strikethrough mark a wrong answer on screen; the name says it to assistive
     // technology, which hears neither.
-    const bool wrong = rec.i16(5) != rec.i16(4);
+    const bool wrong = rec.get(Uspd::chosenAnswer) != rec.get(Uspd::correctAnswer);
     button.setAccessibleName("Question " + std::to_string(k) +
                              (wrong ? ", answered wrong" : ", answered right"));
     if (wrong) {
@@ -125,18 +122,18 @@ void frm_Explain::Form_Activate() {
   f("lblright_ans").setCaption("Correct Answers       : " + std::to_string(g().g_review_correct));
 }
 
-const data::Record* frm_Explain::shownResponse() const {
+std::optional<data::ConstRow<Uspd>> frm_Explain::shownResponse() const {
   if (review_first == 0 || review_pos < 1)
-    return nullptr;
+    return std::nullopt;
   const int slot = review_first + review_pos - 1;
   if (slot >= uspd.next())
-    return nullptr;
-  return &uspd[slot];
+    return std::nullopt;
+  return uspd[slot];
 }
 
 std::int32_t frm_Explain::chosenOption() const {
-  const data::Record* rec = shownResponse();
-  return rec ? rec->i16(5) : 0;
+  const auto rec = shownResponse();
+  return rec ? rec->get(Uspd::chosenAnswer) : 0;
 }
 
 void frm_Explain::showNote(const std::string& text) {
@@ -152,39 +149,39 @@ void frm_Explain::cmdQno_Click(int Index) {
   text.setLeft(300);
   text.setWidth(9000);
 
-  const data::Record* rec = shownResponse();
+  const auto rec = shownResponse();
   if (!rec)
     return;
-  g().g_review_type = rec->text(7);
-  g().g_review_qid = rec->text(1);
+  g().g_review_type = rec->get(Uspd::type);
+  g().g_review_qid = rec->get(Uspd::questionId);
   const std::string& type = g().g_review_type;
   const std::string& qid = g().g_review_qid;
 
   // Each bank is searched by the identifier of the response on show; a question the bank no
   // longer holds gets a note, never the text of another question.
-  auto find = [&](const data::Table& bank, int field, int& current, const char* bankName) {
-    const auto slot = findById(bank, field, qid);
+  auto find = [&](const auto& bank, int& current, const char* bankName) {
+    const auto slot = findById(bank, qid);
     current = slot.value_or(0);
     if (!slot)
       showNote(missingQuestionNote(review_pos, qid, bankName));
     return slot.has_value();
   };
   if (type == "C") {
-    if (!find(vcmd, 1, vcmd_rec, "Reading Comprehension"))
+    if (!find(vcmd, vcmd_rec, "Reading Comprehension"))
       return;
-    cdd_rec = findPassage(cdd, vcmd[vcmd_rec].i16(10)).value_or(0);
+    cdd_rec = findPassage(cdd, vcmd[vcmd_rec].get(data::Vcmd::passage)).value_or(0);
     Display_Comp();
   } else if (type == "R") {
-    if (find(vrmd, 1, vrmd_rec, "Critical Reasoning"))
+    if (find(vrmd, vrmd_rec, "Critical Reasoning"))
       Display_Details();
   } else if (type == "S") {
-    if (find(vsmd, 1, vsmd_rec, "Sentence Correction"))
+    if (find(vsmd, vsmd_rec, "Sentence Correction"))
       Display_Details();
   } else if (type == "P") {
-    if (find(qpsd, 1, qpsd_rec, "Problem Solving"))
+    if (find(qpsd, qpsd_rec, "Problem Solving"))
       Display_Details();
   } else if (type == "D") {
-    if (find(qdsmd, 2, qdsmd_rec, "Data Sufficiency"))
+    if (find(qdsmd, qdsmd_rec, "Data Sufficiency"))
       Display_Data_Suff();
   } else {
     showNote(unknownTypeNote(review_pos, qid, type));
@@ -196,11 +193,11 @@ void frm_Explain::Display_Details() {
   const std::string& type = g().g_review_type;
   ReviewQuestion q;
   if (type == "R" && vrmd_rec > 0) {
-    q = reviewQuestion(data::FileId::vrmd, vrmd[vrmd_rec]);
+    q = reviewQuestion(vrmd[vrmd_rec]);
   } else if (type == "S" && vsmd_rec > 0) {
-    q = reviewQuestion(data::FileId::vsmd, vsmd[vsmd_rec]);
+    q = reviewQuestion(vsmd[vsmd_rec]);
   } else if (type == "P" && qpsd_rec > 0) {
-    q = reviewQuestion(data::FileId::qpsd, qpsd[qpsd_rec]);
+    q = reviewQuestion(qpsd[qpsd_rec]);
   } else {
     return;
   }
@@ -213,12 +210,12 @@ void frm_Explain::Display_Comp() {
   if (vcmd_rec == 0)
     return;
   Set_Comp();
-  const data::Record& question = vcmd[vcmd_rec];
+  const data::ConstRow<data::Vcmd> question = vcmd[vcmd_rec];
   (*this)("rtf_comp")
-      .setCaption(cdd_rec > 0 ? cdd[cdd_rec].text(2)
-                              : missingPassageNote(question.text(1), question.i16(10)));
-  review_text =
-      comprehensionText(review_pos, reviewQuestion(data::FileId::vcmd, question), chosenOption());
+      .setCaption(cdd_rec > 0 ? cdd[cdd_rec].get(data::Cdd::text)
+                              : missingPassageNote(question.get(data::Vcmd::id),
+                                                   question.get(data::Vcmd::passage)));
+  review_text = comprehensionText(review_pos, reviewQuestion(question), chosenOption());
   (*this)("rtf_q_explain").setVisible(true);
   (*this)("rtf_q_explain").setCaption(review_text);
 }

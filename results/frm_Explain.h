@@ -5,9 +5,10 @@
 #pragma once
 
 #include "app/session.h"
-#include "data/table.h"
+#include "data/schema.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,18 +47,18 @@ public:
 
 private:
   void loadTables();
-  /// The response on show, or nullptr when there is none.
-  const data::Record* shownResponse() const;
+  /// The response on show, or nothing when there is none.
+  std::optional<data::ConstRow<data::Uspd>> shownResponse() const;
   std::int32_t chosenOption() const;
   void showNote(const std::string& text);
 
-  data::Table uspd;
-  data::Table vrmd;
-  data::Table vsmd;
-  data::Table cdd;
-  data::Table vcmd;
-  data::Table qdsmd;
-  data::Table qpsd;
+  data::TableOf<data::Uspd> uspd;
+  data::TableOf<data::Vrmd> vrmd;
+  data::TableOf<data::Vsmd> vsmd;
+  data::TableOf<data::Cdd> cdd;
+  data::TableOf<data::Vcmd> vcmd;
+  data::TableOf<data::Qdsmd> qdsmd;
+  data::TableOf<data::Qpsd> qpsd;
   bool tablesFresh = false; ///< loaded by Form_Load and not yet used by a showing
 
   int review_first = 0;

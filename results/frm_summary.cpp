@@ -31,9 +31,7 @@ bool openPage(ui::Platform& platform, const std::string& address, const char* ti
 
 } // namespace
 
-frm_summary::frm_summary(ui::Application& app)
-    : app::Screen(app, "frm_summary"), uspd(data::layoutOf(data::FileId::uspd)),
-      tdd(data::layoutOf(data::FileId::tdd)), lin(data::layoutOf(data::FileId::lin)) {
+frm_summary::frm_summary(ui::Application& app) : app::Screen(app, "frm_summary") {
   setCaption("KORVAT Test Series");
   setSize(11520, 7200);
 
@@ -137,8 +135,8 @@ void frm_summary::Form_Load() {
               link0.width(), link0.height(), link0.caption(), k);
       link.setForeColour(link0.foreColour());
       // Every link reads "Review Section"; its name and tool tip say which section it opens.
-      const std::string which =
-          "test " + std::to_string(tdd[k].i32(1)) + ", " + tdd[k].text(2) + " section";
+      const std::string which = "test " + std::to_string(tdd[k].get(data::Tdd::test)) + ", " +
+                                tdd[k].get(data::Tdd::section) + " section";
       link.setToolTip("Review the questions of " + which);
       link.setAccessibleName("Review " + which);
       link.setVisible(true);
@@ -193,8 +191,8 @@ void frm_summary::Label3_Click(int Index) {
   // Link k stands for section record k, whatever the number of records.
   if (Index < 1 || Index >= tdd.next())
     return;
-  g().g_test_no = field16(tdd, data::FileId::tdd, Index, 1);
-  g().g_section_no = tdd[Index].text(2);
+  g().g_test_no = field16<data::Tdd>(tdd, Index, data::Tdd::test);
+  g().g_section_no = tdd[Index].get(data::Tdd::section);
   app().unload(name());
   app().show("frm_Explain");
 }
@@ -238,8 +236,8 @@ void frm_summary::Image3_Click() {
 
   const std::int32_t score = Actual_Score(total_marks);
   const bool haveLogin = !lin.empty();
-  login_name = haveLogin ? lin[1].text(1) : std::string();
-  const std::int16_t state = haveLogin ? lin[1].i16(2) : std::int16_t{0};
+  login_name = haveLogin ? lin[1].get(data::Lin::loginName) : std::string();
+  const std::int16_t state = haveLogin ? lin[1].get(data::Lin::state) : std::int16_t{0};
   if (state == 1)
     g().g_verbal_over = 1;
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/session.h"
-#include "data/table.h"
+#include "data/schema.h"
 
 #include <cstdint>
 #include <string>
@@ -50,9 +50,9 @@ public:
   std::vector<std::pair<std::string, std::string>> fields() const override;
 
 private:
-  data::Table uspd;
-  data::Table tdd;
-  data::Table lin;
+  data::TableOf<data::Uspd> uspd;
+  data::TableOf<data::Tdd> tdd;
+  data::TableOf<data::Lin> lin;
   std::int16_t verbal_marks = 0;
   std::int16_t quant_marks = 0;
   std::int16_t total_marks = 0;

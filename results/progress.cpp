@@ -1,7 +1,6 @@
 #include "results/progress.h"
 
 #include "app/session.h"
-#include "results/named_fields.h"
 #include "sections/common/engine.h"
 #include "sections/quant/quant_rules.h"
 #include "sections/verbal/level_rule.h"
@@ -19,11 +18,11 @@ std::size_t slotOf(QuestionType type) {
 }
 
 // The last section result of `test` for the section, or 0.
-int lastResult(const data::Table& tdd, std::int32_t test, bool verbal) {
+int lastResult(data::ConstRows<data::Tdd> tdd, std::int32_t test, bool verbal) {
   int found = 0;
   for (int k = 1; k < tdd.next(); ++k) {
-    const NamedRecord rec(tdd, k);
-    if (rec.i32("test") == test && isVerbal(rec.text("section")) == verbal)
+    const data::ConstRow<data::Tdd> rec = tdd[k];
+    if (rec.get(data::Tdd::test) == test && isVerbal(rec.get(data::Tdd::section)) == verbal)
       found = k;
   }
   return found;
@@ -51,18 +50,19 @@ bool isVerbal(const std::string& section) {
   return section == "Verbal";
 }
 
-std::vector<TestMarks> marksPerTest(const data::Table& tdd) {
+std::vector<TestMarks> marksPerTest(data::ConstRows<data::Tdd> tdd) {
   std::vector<TestMarks> out;
   for (int k = 1; k < tdd.next(); ++k) {
-    const NamedRecord rec(tdd, k);
-    const std::int32_t test = rec.i32("test");
+    const data::ConstRow<data::Tdd> rec = tdd[k];
+    const std::int32_t test = rec.get(data::Tdd::test);
     auto it =
         std::find_if(out.begin(), out.end(), [&](const TestMarks& m) { return m.test == test; });
     if (it == out.end()) {
       out.push_back(TestMarks{test, {}, {}, {}});
       it = out.end() - 1;
     }
-    (isVerbal(rec.text("section")) ? it->verbal : it->quant) = app::to16(rec.i32("marks"));
+    (isVerbal(rec.get(data::Tdd::section)) ? it->verbal : it->quant) =
+        app::to16(rec.get(data::Tdd::marks));
   }
   for (TestMarks& m : out) {
     if (m.quant && m.verbal)
@@ -77,18 +77,18 @@ double TypeAccuracy::percent() const {
   return asked == 0 ? 0.0 : 100.0 * right / asked;
 }
 
-TypeAccuracies accuracyOf(const data::Table& uspd, std::optional<std::int32_t> test) {
+TypeAccuracies accuracyOf(data::ConstRows<data::Uspd> uspd, std::optional<std::int32_t> test) {
   TypeAccuracies out{};
   for (int i = 1; i < uspd.next(); ++i) {
-    const NamedRecord rec(uspd, i);
-    if (test && rec.i32("test") != *test)
+    const data::ConstRow<data::Uspd> rec = uspd[i];
+    if (test && rec.get(data::Uspd::test) != *test)
       continue;
-    const std::optional<QuestionType> type = typeOfCode(rec.text("question id"));
+    const std::optional<QuestionType> type = typeOfCode(rec.get(data::Uspd::questionId));
     if (!type)
       continue;
     TypeAccuracy& a = out[slotOf(*type)];
     a.asked = app::add16(a.asked, 1);
-    if (rec.i16("correct answer") == rec.i16("chosen answer"))
+    if (rec.get(data::Uspd::correctAnswer) == rec.get(data::Uspd::chosenAnswer))
       a.right = app::add16(a.right, 1);
   }
   return out;
@@ -158,25 +158,25 @@ std::vector<int> levelsAsked(bool verbal,
   return levels;
 }
 
-SectionSeries sectionSeries(const data::Table& uspd, const data::Table& tdd, std::int32_t test,
-                            bool verbal, int planned) {
+SectionSeries sectionSeries(data::ConstRows<data::Uspd> uspd, data::ConstRows<data::Tdd> tdd,
+                            std::int32_t test, bool verbal, int planned) {
   SectionSeries s;
   s.test = test;
   s.verbal = verbal;
 
   std::vector<std::pair<std::string, bool>> answers;
   for (int i = 1; i < uspd.next(); ++i) {
-    const NamedRecord rec(uspd, i);
-    if (rec.i32("test") != test || isVerbal(rec.text("section")) != verbal)
+    const data::ConstRow<data::Uspd> rec = uspd[i];
+    if (rec.get(data::Uspd::test) != test || isVerbal(rec.get(data::Uspd::section)) != verbal)
       continue;
     QuestionStep q;
     q.number = static_cast<int>(s.questions.size()) + 1;
     q.answered = true;
-    q.id = rec.text("question id");
-    q.type = rec.text("type");
-    q.seconds = rec.i32("seconds");
-    q.levelFound = rec.i32("level");
-    q.right = rec.i16("correct answer") == rec.i16("chosen answer");
+    q.id = rec.get(data::Uspd::questionId);
+    q.type = rec.get(data::Uspd::type);
+    q.seconds = rec.get(data::Uspd::seconds);
+    q.levelFound = rec.get(data::Uspd::level);
+    q.right = rec.get(data::Uspd::correctAnswer) == rec.get(data::Uspd::chosenAnswer);
     answers.emplace_back(q.type, q.right);
     s.questions.push_back(std::move(q));
   }
@@ -207,9 +207,9 @@ SectionSeries sectionSeries(const data::Table& uspd, const data::Table& tdd, std
     s.used = static_cast<std::int32_t>(std::min<std::int64_t>(elapsed, INT32_MAX));
     s.end = SectionEnd::NotFinished;
   } else {
-    const NamedRecord rec(tdd, result);
-    s.used = rec.i32("seconds");
-    s.marks = app::to16(rec.i32("marks"));
+    const data::ConstRow<data::Tdd> rec = tdd[result];
+    s.used = rec.get(data::Tdd::seconds);
+    s.marks = app::to16(rec.get(data::Tdd::marks));
     if (answered >= s.planned) {
       s.end = SectionEnd::Completed;
     } else if (s.used >= sections::kSectionSeconds) {
@@ -221,21 +221,21 @@ SectionSeries sectionSeries(const data::Table& uspd, const data::Table& tdd, std
   return s;
 }
 
-Progress buildProgress(const data::Table& uspd, const data::Table& tdd, int quantPlanned,
-                       int verbalPlanned) {
+Progress buildProgress(data::ConstRows<data::Uspd> uspd, data::ConstRows<data::Tdd> tdd,
+                       int quantPlanned, int verbalPlanned) {
   Progress p;
   std::set<std::int32_t> tests;
   // Which sections of which test have any record: (test, verbal).
   std::set<std::pair<std::int32_t, bool>> sections;
   for (int k = 1; k < tdd.next(); ++k) {
-    const NamedRecord rec(tdd, k);
-    tests.insert(rec.i32("test"));
-    sections.emplace(rec.i32("test"), isVerbal(rec.text("section")));
+    const data::ConstRow<data::Tdd> rec = tdd[k];
+    tests.insert(rec.get(data::Tdd::test));
+    sections.emplace(rec.get(data::Tdd::test), isVerbal(rec.get(data::Tdd::section)));
   }
   for (int i = 1; i < uspd.next(); ++i) {
-    const NamedRecord rec(uspd, i);
-    tests.insert(rec.i32("test"));
-    sections.emplace(rec.i32("test"), isVerbal(rec.text("section")));
+    const data::ConstRow<data::Uspd> rec = uspd[i];
+    tests.insert(rec.get(data::Uspd::test));
+    sections.emplace(rec.get(data::Uspd::test), isVerbal(rec.get(data::Uspd::section)));
   }
   p.tests.assign(tests.begin(), tests.end());
   p.marks = marksPerTest(tdd);

@@ -4,6 +4,7 @@
 // adaptive rule asked for and found. Plain data; progress_charts.h turns it into charts.
 #pragma once
 
+#include "data/schema.h"
 #include "data/table.h"
 #include "results/scoring.h"
 
@@ -40,7 +41,7 @@ struct TestMarks {
 /// One entry per test that has a section result, by test number. A test's marks are those of
 /// its last record of each section. For every file the sections write, each test's two
 /// records are the pair the summary totals, so the scores agree with the summary's.
-std::vector<TestMarks> marksPerTest(const data::Table& tdd);
+std::vector<TestMarks> marksPerTest(data::ConstRows<data::Tdd> tdd);
 
 /// Questions answered and answered right.
 struct TypeAccuracy {
@@ -56,7 +57,7 @@ using TypeAccuracies = std::array<TypeAccuracy, 5>;
 /// The answers per type of test `test`, or of every test when `test` is empty. A response
 /// counts under the type of its question code (typeOfCode) and is right when its chosen
 /// option is its correct option, as for the per-type counts of the score comparison.
-TypeAccuracies accuracyOf(const data::Table& uspd, std::optional<std::int32_t> test);
+TypeAccuracies accuracyOf(data::ConstRows<data::Uspd> uspd, std::optional<std::int32_t> test);
 
 /// The type with the lowest share right among the types asked; of equal shares the one asked
 /// more often, then the first in kQuestionTypes. Nothing when no question was asked.
@@ -118,8 +119,8 @@ std::vector<int> levelsAsked(bool verbal, const std::vector<std::pair<std::strin
 
 /// The series of one section of test `test`, from its responses (in file order) and its last
 /// section result; `planned` is the number of questions of its plan.
-SectionSeries sectionSeries(const data::Table& uspd, const data::Table& tdd, std::int32_t test,
-                            bool verbal, int planned);
+SectionSeries sectionSeries(data::ConstRows<data::Uspd> uspd, data::ConstRows<data::Tdd> tdd,
+                            std::int32_t test, bool verbal, int planned);
 
 /// Everything the progress view shows.
 struct Progress {
@@ -134,7 +135,7 @@ struct Progress {
 
 /// The progress of the series; the plans hold `quantPlanned` and `verbalPlanned` questions
 /// (0: unknown, then the number answered stands for a whole section).
-Progress buildProgress(const data::Table& uspd, const data::Table& tdd, int quantPlanned,
-                       int verbalPlanned);
+Progress buildProgress(data::ConstRows<data::Uspd> uspd, data::ConstRows<data::Tdd> tdd,
+                       int quantPlanned, int verbalPlanned);
 
 } // namespace results

@@ -66,65 +66,38 @@ std::vector<ButtonPlace> reviewButtonPlaces(int count) {
   return places;
 }
 
-ReviewQuestion reviewQuestion(data::FileId bank, const data::Record& rec) {
+namespace {
+
+/// The parts every multiple-choice bank has; `question` is the field holding the question text.
+template <class S> ReviewQuestion reviewOf(data::ConstRow<S> item, data::TextField<S> question) {
   ReviewQuestion q;
-  auto options = [&](std::array<int, 5> fields) {
-    for (std::size_t n = 0; n < fields.size(); ++n)
-      q.options[n] = rec.text(fields[n]);
-  };
-  switch (bank) {
-  case data::FileId::qpsd:
-    q.id = rec.text(1);
-    q.question = rec.text(2);
-    options({3, 4, 5, 6, 7});
-    q.correct = rec.i16(9);
-    q.explanation = rec.text(12);
-    break;
-  case data::FileId::vsmd:
-    q.id = rec.text(1);
-    q.question = rec.text(2);
-    options({3, 5, 6, 7, 8});
-    q.correct = rec.i16(10);
-    q.explanation = rec.text(12);
-    break;
-  case data::FileId::vrmd:
-    q.id = rec.text(1);
-    q.question = rec.text(2);
-    options({3, 4, 5, 6, 7});
-    q.correct = rec.i16(9);
-    q.explanation = rec.text(10);
-    break;
-  case data::FileId::vcmd:
-    q.id = rec.text(1);
-    q.question = rec.text(2);
-    options({3, 4, 5, 6, 7});
-    q.correct = rec.i16(9);
-    q.explanation = rec.text(12);
-    break;
-  case data::FileId::qt1d:
-  case data::FileId::qdsmd:
-  case data::FileId::t1:
-  case data::FileId::cdd:
-  case data::FileId::uspd:
-  case data::FileId::tdd:
-  case data::FileId::tsgd:
-  case data::FileId::lin:
-    break;
-  }
+  q.id = item.get(S::id);
+  q.question = item.get(question);
+  for (std::size_t n = 0; n < q.options.size(); ++n)
+    q.options[n] = item.get(S::options[n]);
+  q.correct = item.get(S::answer);
+  q.explanation = item.get(S::explanation);
   return q;
 }
 
-std::optional<int> findById(const data::Table& table, int field, std::string_view id) {
-  for (int i = 1; i < table.next(); ++i) {
-    if (table[i].text(field) == id)
-      return i;
-  }
-  return std::nullopt;
+} // namespace
+
+ReviewQuestion reviewQuestion(data::ConstRow<data::Qpsd> item) {
+  return reviewOf(item, data::Qpsd::question);
+}
+ReviewQuestion reviewQuestion(data::ConstRow<data::Vsmd> item) {
+  return reviewOf(item, data::Vsmd::sentence);
+}
+ReviewQuestion reviewQuestion(data::ConstRow<data::Vrmd> item) {
+  return reviewOf(item, data::Vrmd::question);
+}
+ReviewQuestion reviewQuestion(data::ConstRow<data::Vcmd> item) {
+  return reviewOf(item, data::Vcmd::question);
 }
 
-std::optional<int> findPassage(const data::Table& cdd, std::int32_t number) {
+std::optional<int> findPassage(data::ConstRows<data::Cdd> cdd, std::int32_t number) {
   for (int i = 1; i < cdd.next(); ++i) {
-    if (cdd[i].i16(1) == number)
+    if (cdd[i].get(data::Cdd::number) == number)
       return i;
   }
   return std::nullopt;
@@ -139,12 +112,13 @@ std::string comprehensionText(int pos, const ReviewQuestion& q, std::int32_t cho
          answerLines(chosen, q.correct, q.explanation);
 }
 
-std::string dataSufficiencyText(int pos, const data::Record& qdsmd, std::int32_t chosen) {
-  std::string t = heading(pos) + qdsmd.text(3);
-  if (!qdsmd.text(7).empty())
-    t += kBr + "(I)     " + qdsmd.text(7);
-  if (!qdsmd.text(8).empty())
-    t += kBr + "(II)    " + qdsmd.text(8);
+std::string dataSufficiencyText(int pos, data::ConstRow<data::Qdsmd> qdsmd, std::int32_t chosen) {
+  using data::Qdsmd;
+  std::string t = heading(pos) + qdsmd.get(Qdsmd::question);
+  if (!qdsmd.get(Qdsmd::statement1).empty())
+    t += kBr + "(I)     " + qdsmd.get(Qdsmd::statement1);
+  if (!qdsmd.get(Qdsmd::statement2).empty())
+    t += kBr + "(II)    " + qdsmd.get(Qdsmd::statement2);
   static const std::array<const char*, 5> kAnswers = {
       "(A) Statement (I) ALONE is sufficient, but statement (II) alone is not sufficient",
       "(B) Statement (II) ALONE is sufficient, but statement (I) is not sufficient",
@@ -153,7 +127,7 @@ std::string dataSufficiencyText(int pos, const data::Record& qdsmd, std::int32_t
       "(E) Statements (I) and (II) TOGETHER are NOT sufficient"};
   for (const char* answer : kAnswers)
     t += kBr + kBr + answer;
-  return t + answerLines(chosen, qdsmd.i16(5), qdsmd.text(9));
+  return t + answerLines(chosen, qdsmd.get(Qdsmd::answer), qdsmd.get(Qdsmd::explanation));
 }
 
 std::string missingQuestionNote(int pos, const std::string& qid, std::string_view bankName) {

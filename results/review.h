@@ -3,8 +3,7 @@
 // the review texts.
 #pragma once
 
-#include "data/files.h"
-#include "data/table.h"
+#include "data/schema.h"
 
 #include <array>
 #include <cstdint>
@@ -46,22 +45,31 @@ struct ReviewQuestion {
 
 /// The question of a Problem Solving (qpsd), Sentence Correction (vsmd), Critical Reasoning
 /// (vrmd) or Reading Comprehension (vcmd) bank record; the Sentence Correction options skip
-/// field 4. Any other bank gives an empty question.
-ReviewQuestion reviewQuestion(data::FileId bank, const data::Record& rec);
+/// its spare text between options A and B.
+ReviewQuestion reviewQuestion(data::ConstRow<data::Qpsd> item);
+ReviewQuestion reviewQuestion(data::ConstRow<data::Vsmd> item);
+ReviewQuestion reviewQuestion(data::ConstRow<data::Vrmd> item);
+ReviewQuestion reviewQuestion(data::ConstRow<data::Vcmd> item);
 
-/// The first slot from 1 whose text field `field` equals `id` exactly.
-std::optional<int> findById(const data::Table& table, int field, std::string_view id);
-/// The first passage whose number (field 1) equals `number`.
-std::optional<int> findPassage(const data::Table& cdd, std::int32_t number);
+/// The first slot from 1 of a question bank whose id equals `id` exactly.
+template <class S> std::optional<int> findById(const data::TableOf<S>& bank, std::string_view id) {
+  for (int slot = 1; slot < bank.next(); ++slot) {
+    if (bank[slot].get(S::id) == id)
+      return slot;
+  }
+  return std::nullopt;
+}
+/// The first passage whose number equals `number`.
+std::optional<int> findPassage(data::ConstRows<data::Cdd> cdd, std::int32_t number);
 
 /// The review text of a Problem Solving, Sentence Correction or Critical Reasoning question
 /// shown as number `pos`, with the candidate's chosen option.
 std::string detailsText(int pos, const ReviewQuestion& q, std::int32_t chosen);
 /// The same for a Reading Comprehension question, whose heading sits beside its passage.
 std::string comprehensionText(int pos, const ReviewQuestion& q, std::int32_t chosen);
-/// The review text of a Data Sufficiency question (a qdsmd record) with its statements and
-/// the five fixed answers.
-std::string dataSufficiencyText(int pos, const data::Record& qdsmd, std::int32_t chosen);
+/// The review text of a Data Sufficiency question with its statements and the five fixed
+/// answers.
+std::string dataSufficiencyText(int pos, data::ConstRow<data::Qdsmd> qdsmd, std::int32_t chosen);
 
 /// What the review shows when the question of response `qid` is not in `bankName`.
 std::string missingQuestionNote(int pos, const std::string& qid, std::string_view bankName);

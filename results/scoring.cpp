@@ -30,7 +30,7 @@ std::string placeOf(data::FileId id, int record, int field) {
 
 /// Where the marks of section result `record` sit.
 std::string marksPlace(int record) {
-  return placeOf(data::FileId::tdd, record, 4);
+  return placeOf(data::FileId::tdd, record, data::Tdd::marks.number);
 }
 
 } // namespace
@@ -53,14 +53,15 @@ std::string timeText(std::int32_t seconds) {
   return hours + ":" + timePart(m) + ":" + timePart(s);
 }
 
-SummaryList buildSummaryList(const data::Table& tdd,
+SummaryList buildSummaryList(data::ConstRows<data::Tdd> tdd,
                              const std::function<std::string(const data::Date&)>& dateText) {
+  using data::Tdd;
   SummaryList list;
   std::int16_t running = 0;
   for (int k = 1; k < tdd.next(); ++k) {
-    const data::Record& rec = tdd[k];
-    const std::int32_t marks = rec.i32(4);
-    const std::string& section = rec.text(2);
+    const data::ConstRow<Tdd> rec = tdd[k];
+    const std::int32_t marks = rec.get(Tdd::marks);
+    const std::string& section = rec.get(Tdd::section);
     try {
       (section == "Verbal" ? list.verbal_marks : list.quant_marks) = app::to16(marks);
     } catch (const std::overflow_error&) {
@@ -77,11 +78,11 @@ SummaryList buildSummaryList(const data::Table& tdd,
     }
     list.total_marks = running;
 
-    const std::string time = timeText(rec.i32(3));
-    const std::string tail = std::to_string(marks) + kTab + dateText(rec.date(5)) + kBr;
+    const std::string time = timeText(rec.get(Tdd::seconds));
+    const std::string tail = std::to_string(marks) + kTab + dateText(rec.get(Tdd::date)) + kBr;
     if (section == "Verbal") {
-      list.text +=
-          std::to_string(rec.i32(1)) + kTab + "Verbal" + kTab + kTab + time + kTab + kTab + tail;
+      list.text += std::to_string(rec.get(Tdd::test)) + kTab + "Verbal" + kTab + kTab + time +
+                   kTab + kTab + tail;
     } else {
       list.text += kTab + section + kTab + time + kTab + kTab + tail;
     }
@@ -124,13 +125,14 @@ std::optional<QuestionType> typeOfCode(std::string_view code) {
   }
 }
 
-TypeCounts countCorrectByType(const data::Table& uspd) {
+TypeCounts countCorrectByType(data::ConstRows<data::Uspd> uspd) {
+  using data::Uspd;
   TypeCounts counts;
   for (int i = 1; i < uspd.next(); ++i) {
-    const data::Record& rec = uspd[i];
-    if (rec.i16(4) != rec.i16(5))
+    const data::ConstRow<Uspd> rec = uspd[i];
+    if (rec.get(Uspd::correctAnswer) != rec.get(Uspd::chosenAnswer))
       continue;
-    const std::optional<QuestionType> type = typeOfCode(rec.text(1));
+    const std::optional<QuestionType> type = typeOfCode(rec.get(Uspd::questionId));
     if (!type)
       continue;
     std::int16_t* counter = nullptr;
@@ -156,8 +158,7 @@ TypeCounts countCorrectByType(const data::Table& uspd) {
   return counts;
 }
 
-std::int16_t field16(const data::Table& table, data::FileId id, int record, int field) {
-  const std::int32_t value = table[record].i32(field);
+std::int16_t to16At(std::int32_t value, data::FileId id, int record, int field) {
   try {
     return app::to16(value);
   } catch (const std::overflow_error&) {
@@ -167,16 +168,17 @@ std::int16_t field16(const data::Table& table, data::FileId id, int record, int 
   }
 }
 
-std::int16_t nextTestNo(const data::Table& tsgd) {
+std::int16_t nextTestNo(data::ConstRows<data::Tsgd> tsgd) {
+  using data::Tsgd;
   int lowest = 0; // the record of the lowest test not taken
   for (int i = 1; i < tsgd.next(); ++i) {
-    const data::Record& rec = tsgd[i];
-    if (rec.truth(2))
+    const data::ConstRow<Tsgd> rec = tsgd[i];
+    if (rec.get(Tsgd::taken))
       continue;
-    if (lowest == 0 || rec.i32(1) < tsgd[lowest].i32(1))
+    if (lowest == 0 || rec.get(Tsgd::test) < tsgd[lowest].get(Tsgd::test))
       lowest = i;
   }
-  return lowest != 0 ? field16(tsgd, data::FileId::tsgd, lowest, 1) : std::int16_t{0};
+  return lowest != 0 ? field16(tsgd, lowest, Tsgd::test) : std::int16_t{0};
 }
 
 std::int16_t CheckTestNo(const std::filesystem::path& appDir, app::Globals& g) {
@@ -213,15 +215,16 @@ std::string percentEncode(std::string_view value) {
   return out;
 }
 
-std::string testData(const data::Table& uspd) {
+std::string testData(data::ConstRows<data::Uspd> uspd) {
+  using data::Uspd;
   std::string out;
   for (int i = 1; i < uspd.next(); ++i) {
-    const data::Record& rec = uspd[i];
-    out += percentEncode(rec.text(1)) + ",";
-    out += std::to_string(rec.i32(6)) + ",";
-    out += std::to_string(rec.i32(8)) + ",";
-    out += std::to_string(rec.i16(4)) + ",";
-    out += std::to_string(rec.i16(5)) + ",";
+    const data::ConstRow<Uspd> rec = uspd[i];
+    out += percentEncode(rec.get(Uspd::questionId)) + ",";
+    out += std::to_string(rec.get(Uspd::seconds)) + ",";
+    out += std::to_string(rec.get(Uspd::level)) + ",";
+    out += std::to_string(rec.get(Uspd::correctAnswer)) + ",";
+    out += std::to_string(rec.get(Uspd::chosenAnswer)) + ",";
   }
   return out;
 }

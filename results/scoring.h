@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/session.h"
-#include "data/table.h"
+#include "data/schema.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +37,7 @@ struct SummaryList {
 /// Walks the section results in file order, pairing records by position (the test number is
 /// not consulted). `dateText` turns the record's date into its shown form. Marks are added
 /// with 16-bit checks.
-SummaryList buildSummaryList(const data::Table& tdd,
+SummaryList buildSummaryList(data::ConstRows<data::Tdd> tdd,
                              const std::function<std::string(const data::Date&)>& dateText);
 
 /// Tops of the review links 1..count: each below the one before it, +450 twips for an odd
@@ -70,14 +70,21 @@ std::optional<QuestionType> typeOfCode(std::string_view code);
 
 /// Counts every response of every test whose chosen option equals its correct option, under
 /// the first character of its question code (typeOfCode); a code of no type counts nowhere.
-TypeCounts countCorrectByType(const data::Table& uspd);
+TypeCounts countCorrectByType(data::ConstRows<data::Uspd> uspd);
 
-/// Field `field` of record `record` of the working file `id` as a 16-bit number; a value past
-/// that range throws std::overflow_error naming the file, the record and the field.
-std::int16_t field16(const data::Table& table, data::FileId id, int record, int field);
+/// `value`, read from field number `field` of record `record` of the working file `id`, as a
+/// 16-bit number; a value past that range throws std::overflow_error naming the file, the record
+/// and the field.
+std::int16_t to16At(std::int32_t value, data::FileId id, int record, int field);
+
+/// Field `field` of record `record` as a 16-bit number, as to16At.
+template <class S>
+std::int16_t field16(data::ConstRows<S> rows, int record, data::Int32Field<S> field) {
+  return to16At(rows[record].get(field), S::kFile, record, field.number);
+}
 
 /// The lowest test number not yet taken, 0 when every test is taken (or there are none).
-std::int16_t nextTestNo(const data::Table& tsgd);
+std::int16_t nextTestNo(data::ConstRows<data::Tsgd> tsgd);
 
 /// Reads the test status file afresh and returns the next test to take (0 when all are
 /// taken); sets `g.g_test_no` when the result is not 0 and leaves it alone otherwise.
@@ -94,7 +101,7 @@ std::string percentEncode(std::string_view value);
 /// The answers of every response in table order, five values per response (question code,
 /// seconds, level, correct option, chosen option), each value percent-encoded and followed by
 /// a literal comma, the separator the results server splits on.
-std::string testData(const data::Table& uspd);
+std::string testData(data::ConstRows<data::Uspd> uspd);
 
 /// What the comparison page is told.
 struct Comparison {

@@ -105,8 +105,8 @@ TEST_F(Review, FortyOneAnswersGiveFortyOneButtonsInTwoRows) {
 
 TEST_F(Review, ShowsEachKindOfQuestionFromItsOwnBank) {
   s.run("click frm_summary Label3 1\nclick frm_Explain cmdQno 1");
-  EXPECT_EQ(shown(), results::detailsText(
-                         1, results::reviewQuestion(FileId::qpsd, support::psItem("P1", 3, 2)), 2));
+  EXPECT_EQ(shown(),
+            results::detailsText(1, results::reviewQuestion(support::psItem("P1", 3, 2)), 2));
   EXPECT_EQ(control("rtf_q_explain")["left"], 300);
   EXPECT_EQ(control("rtf_q_explain")["width"], 9000);
   EXPECT_EQ(control("rtf_comp")["visible"], false);
@@ -120,9 +120,8 @@ TEST_F(Review, ShowsEachKindOfQuestionFromItsOwnBank) {
   EXPECT_NE(shown().find("Your Answer   : \r\nActual Answer : D"), std::string::npos);
 
   s.run("click frm_Explain Image1\nclick frm_summary Label3 2\nclick frm_Explain cmdQno 3");
-  EXPECT_EQ(shown(),
-            results::comprehensionText(
-                3, results::reviewQuestion(FileId::vcmd, support::rcQuestion("C3", 1, 4)), 4));
+  EXPECT_EQ(shown(), results::comprehensionText(
+                         3, results::reviewQuestion(support::rcQuestion("C3", 1, 4)), 4));
   EXPECT_EQ(control("rtf_comp")["visible"], true);
   EXPECT_EQ(control("rtf_comp")["text"], "Passage 1 text.");
   EXPECT_EQ(control("rtf_comp")["left"], 300);
@@ -132,12 +131,11 @@ TEST_F(Review, ShowsEachKindOfQuestionFromItsOwnBank) {
 
   s.run("click frm_Explain cmdQno 1");
   EXPECT_EQ(control("rtf_comp")["visible"], false);
-  EXPECT_EQ(shown(), results::detailsText(
-                         1, results::reviewQuestion(FileId::vsmd, support::scItem("S1", 3, 2)), 2));
+  EXPECT_EQ(shown(),
+            results::detailsText(1, results::reviewQuestion(support::scItem("S1", 3, 2)), 2));
   s.run("click frm_Explain cmdQno 2");
   EXPECT_EQ(shown(),
-            results::detailsText(
-                2, results::reviewQuestion(FileId::vrmd, support::crItem("R2", 3, 3, "I")), 3));
+            results::detailsText(2, results::reviewQuestion(support::crItem("R2", 3, 3, "I")), 3));
 }
 
 TEST_F(Review, YourAnswerIsTheAnswerOfTheResponseOnShow) {

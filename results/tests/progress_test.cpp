@@ -2,7 +2,6 @@
 // section ended early, a time-out), its charts, and the screen reached from the summary and
 // left again through the headless driver, export included.
 #include "results/frm_progress.h"
-#include "results/named_fields.h"
 #include "results/progress.h"
 #include "results/progress_charts.h"
 #include "results/tests/records.h"
@@ -38,14 +37,6 @@ std::vector<double> xs(const ui::ChartSeries& s) {
   for (const auto& p : s.points)
     out.push_back(p.x);
   return out;
-}
-
-TEST(NamedFields, FindFieldsByTheirLayoutNamesAndRefuseUnknownOnes) {
-  const data::Layout& uspd = data::layoutOf(FileId::uspd);
-  EXPECT_EQ(results::fieldNumber(uspd, "question id"), 1);
-  EXPECT_EQ(results::fieldNumber(uspd, "seconds"), 6);
-  EXPECT_EQ(results::fieldNumber(data::layoutOf(FileId::tdd), "marks"), 4);
-  EXPECT_THROW(results::fieldNumber(uspd, "marks"), std::logic_error);
 }
 
 TEST(QuestionTypes, OnlyTheVeryFirstCharacterOfTheCodeDecides) {

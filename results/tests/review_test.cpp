@@ -41,27 +41,27 @@ TEST(ReviewButtons, FortyOneQuestionsMakeRowsOfTwentyFourAndSeventeen) {
 }
 
 TEST(ReviewQuestion, TakesEachBanksOwnFields) {
-  const auto ps = results::reviewQuestion(FileId::qpsd, support::psItem("P1", 2, 3));
+  const auto ps = results::reviewQuestion(support::psItem("P1", 2, 3));
   EXPECT_EQ(ps.question, "P1 question");
   EXPECT_EQ(ps.options[4], "P1 option E");
   EXPECT_EQ(ps.correct, 3);
   EXPECT_EQ(ps.explanation, "P1 explanation");
 
   auto sc = support::scItem("S1", 2, 4);
-  sc.setText(4, "never shown");
-  const auto s = results::reviewQuestion(FileId::vsmd, sc);
+  sc.set(data::Vsmd::spareText, "never shown");
+  const auto s = results::reviewQuestion(sc);
   EXPECT_EQ(s.question, "S1 sentence");
   EXPECT_EQ(s.options, (std::array<std::string, 5>{"S1 option A", "S1 option B", "S1 option C",
                                                    "S1 option D", "S1 option E"}));
   EXPECT_EQ(s.correct, 4);
   EXPECT_EQ(s.explanation, "S1 explanation");
 
-  const auto r = results::reviewQuestion(FileId::vrmd, support::crItem("R1", 2, 5, "I", "II"));
+  const auto r = results::reviewQuestion(support::crItem("R1", 2, 5, "I", "II"));
   EXPECT_EQ(r.correct, 5);
   EXPECT_EQ(r.explanation, "R1 explanation");
   EXPECT_EQ(r.question, "R1 question"); // the statements are not part of the review
 
-  const auto c = results::reviewQuestion(FileId::vcmd, support::rcQuestion("C1", 7, 1));
+  const auto c = results::reviewQuestion(support::rcQuestion("C1", 7, 1));
   EXPECT_EQ(c.correct, 1);
   EXPECT_EQ(c.explanation, "C1 explanation");
 }
@@ -114,12 +114,12 @@ TEST(ReviewText, EachKindOfQuestion) {
 }
 
 TEST(FindById, MatchesTheWholeIdentifierAndTakesTheFirst) {
-  data::Table bank(data::layoutOf(FileId::qpsd));
+  data::TableOf<data::Qpsd> bank;
   bank.add(support::psItem("P10", 1, 1));
   bank.add(support::psItem("P1", 1, 2));
   bank.add(support::psItem("P1", 1, 3));
-  EXPECT_EQ(results::findById(bank, 1, "P1"), 2);
-  EXPECT_EQ(results::findById(bank, 1, "P"), std::nullopt);
+  EXPECT_EQ(results::findById(bank, "P1"), 2);
+  EXPECT_EQ(results::findById(bank, "P"), std::nullopt);
   data::Table cdd(data::layoutOf(FileId::cdd));
   cdd.add(support::passage(4, 3, 2));
   EXPECT_EQ(results::findPassage(cdd, 4), 1);

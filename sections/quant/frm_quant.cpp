@@ -1,5 +1,6 @@
 #include "sections/quant/frm_quant.h"
 
+#include "sections/quant/bank.h"
 #include "sections/quant/figures.h"
 #include "sections/quant/quant_rules.h"
 #include "ui/platform.h"
@@ -11,6 +12,9 @@ namespace quant {
 namespace {
 
 using data::FileId;
+using data::Qdsmd;
+using data::Qpsd;
+using data::Qt1d;
 
 constexpr int kQdescTop = 840;
 constexpr int kDesignBoxHeight = 495;
@@ -55,20 +59,7 @@ std::string number(double v) {
 
 } // namespace
 
-/// One question bank as the choice of a question sees it.
-struct frm_quant::Bank {
-  data::Table& table;
-  const char* shuffleName;
-  int levelField;
-  int usedField;
-  int& cur;
-};
-
-frm_quant::frm_quant(ui::Application& app)
-    : app::Screen(app, "frm_quant"), plan(data::layoutOf(FileId::qt1d)),
-      qpsd(data::layoutOf(FileId::qpsd)), qdsmd(data::layoutOf(FileId::qdsmd)),
-      uspd(data::layoutOf(FileId::uspd)), tdd(data::layoutOf(FileId::tdd)),
-      tsgd(data::layoutOf(FileId::tsgd)) {
+frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
   setCaption("Section - Quantitative Instructions");
   setSize(9900, 7400);
 
@@ -212,7 +203,7 @@ void frm_quant::closeRequested() {
 void frm_quant::Disp_Main_Rec() {
   (*this)("cmdConfirm").setEnabled(false);
   (*this)("cmdnext").setEnabled(false);
-  q_type = plan_pos < plan.next() ? normalType(plan[plan_pos].text(2)) : std::string();
+  q_type = plan_pos < plan.next() ? normalType(plan[plan_pos].get(Qt1d::type)) : std::string();
   if (q_type == "P") {
     disp_Prob_Solve();
     if (!loaded())
@@ -236,44 +227,27 @@ std::int16_t frm_quant::setLevel(double /*mI_score*/, double mC_score, std::int1
 }
 
 void frm_quant::Shuffle_Records(const std::string& type, std::int16_t level) {
-  data::Table* table = nullptr;
-  FileId file{};
-  int levelField = 0, usedField = 0, keyField = 0;
   if (type == "Prob") {
-    table = &qpsd;
-    file = FileId::qpsd;
-    levelField = 8, usedField = 11, keyField = 13;
+    shuffleLevel(qpsd, level, platform().random());
+    data::saveLater(appDir(), FileId::qpsd, qpsd);
   } else if (type == "Data_suff") {
-    table = &qdsmd;
-    file = FileId::qdsmd;
-    levelField = 4, usedField = 6, keyField = 1;
-  } else {
-    return;
+    shuffleLevel(qdsmd, level, platform().random());
+    data::saveLater(appDir(), FileId::qdsmd, qdsmd);
   }
-  for (int r = 1; r < table->next(); ++r) {
-    data::Record& rec = (*table)[r];
-    if (rec.i16(levelField) == level && !rec.truth(usedField)) {
-      rec.setI32(keyField, sections::shuffleKey(platform().random().next()));
-    }
-  }
-  data::saveLater(appDir(), file, *table);
 }
 
-bool frm_quant::chooseQuestion(Bank& bank) {
+template <class S>
+bool frm_quant::chooseQuestion(data::TableOf<S>& bank, const char* shuffleName, int& cur) {
   q_level = setLevel(I_score, C_score, q_no);
   req_level = q_level;
   const auto found = sections::searchLevels(
       q_level, [](int level) { return std::optional<int>(nextLevelDown(level)); },
       [&](int level) {
-        Shuffle_Records(bank.shuffleName, static_cast<std::int16_t>(level));
-        for (int r = 1; r < bank.table.next(); ++r) {
-          const data::Record& rec = bank.table[r];
-          if (!rec.truth(bank.usedField) && rec.i16(bank.levelField) == level) {
-            bank.cur = r;
-            return true;
-          }
-        }
-        return false;
+        Shuffle_Records(shuffleName, static_cast<std::int16_t>(level));
+        const int slot = firstUnused(bank, level);
+        if (slot != 0)
+          cur = slot;
+        return slot != 0;
       });
   if (found) {
     q_level = static_cast<std::int16_t>(*found);
@@ -296,18 +270,17 @@ void frm_quant::endForEmptyBank() {
 }
 
 void frm_quant::disp_Prob_Solve() {
-  Bank bank{qpsd, "Prob", 8, 11, ps_cur};
-  if (!chooseQuestion(bank))
+  if (!chooseQuestion(qpsd, "Prob", ps_cur))
     return;
-  const data::Record& rec = qpsd[ps_cur];
-  q_text = rec.text(2);
+  const data::ConstRow<Qpsd> rec = qpsd[ps_cur];
+  q_text = rec.get(Qpsd::question);
   cls();
-  const std::int16_t figure = rec.i16(10);
+  const std::int16_t figure = rec.get(Qpsd::figure);
   const bool figureShown = figure != 0 && q_no != 1 && figurePlan(figure).draws();
   if (figureShown)
     Display_Fig(figure);
   for (int i = 1; i <= 5; ++i)
-    (*this)(box(i)).setCaption(rec.text(2 + i));
+    (*this)(box(i)).setCaption(rec.get(Qpsd::options[static_cast<std::size_t>(i - 1)]));
   auto& qdesc = (*this)("rtf_qdesc");
   qdesc.setWidth(problemSolvingWidth(qdesc.width(), figureShown));
   qdesc.setCaption(q_text);
@@ -315,15 +288,15 @@ void frm_quant::disp_Prob_Solve() {
 }
 
 void frm_quant::Disp_Data_Suff() {
-  Bank bank{qdsmd, "Data_suff", 4, 6, ds_cur};
-  if (!chooseQuestion(bank))
+  if (!chooseQuestion(qdsmd, "Data_suff", ds_cur))
     return;
-  const data::Record& rec = qdsmd[ds_cur];
+  const data::ConstRow<Qdsmd> rec = qdsmd[ds_cur];
   cls();
   Hide_fig_labels();
-  q_text = dataSufficiencyText(rec.text(3), rec.text(7), rec.text(8));
+  q_text = dataSufficiencyText(rec.get(Qdsmd::question), rec.get(Qdsmd::statement1),
+                               rec.get(Qdsmd::statement2));
   auto& qdesc = (*this)("rtf_qdesc");
-  const std::int16_t figure = rec.i16(10);
+  const std::int16_t figure = rec.get(Qdsmd::figure);
   qdesc.setWidth(dataSufficiencyWidth(figure));
   if (figure != 0 && q_no != 1)
     Display_Fig(figure);
@@ -331,7 +304,7 @@ void frm_quant::Disp_Data_Suff() {
     (*this)(box(i)).setCaption(kDataSufficiencyAnswers[static_cast<std::size_t>(i - 1)]);
   }
   qdesc.setCaption(q_text);
-  qdesc.setHeight(dataSufficiencyHeight(qdesc.height(), rec.truth(11)));
+  qdesc.setHeight(dataSufficiencyHeight(qdesc.height(), rec.get(Qdsmd::tall)));
   setRtfBox();
   setCheckBox();
 }
@@ -372,27 +345,11 @@ void frm_quant::cmdConfirm_Click() {
 
   const bool ps = q_type == "P";
   if (ps || q_type == "D") {
-    data::Table& bank = ps ? qpsd : qdsmd;
-    const int cur = ps ? ps_cur : ds_cur;
-    data::Record& item = bank[cur];
-    const std::int16_t correct = item.i16(ps ? 9 : 5);
-    ans_flag = sel_ans == correct ? 1 : 0;
-    item.setTruth(ps ? 11 : 6, true);
-    data::saveLater(appDir(), ps ? FileId::qpsd : FileId::qdsmd, bank);
-
-    data::Record response(uspd.layout());
-    response.setText(1, item.text(ps ? 1 : 2));
-    response.setI32(2, g().g_test_no);
-    response.setText(3, "Quantitative");
-    response.setI16(4, correct);
-    response.setI16(5, sel_ans);
-    response.setI32(6, q_time);
-    response.setText(7, q_type);
-    response.setI32(8, q_level);
-    response.setI16(9, 0);
-    uspd.add(std::move(response));
-    data::saveLater(appDir(), FileId::uspd, uspd);
-
+    if (ps) {
+      recordAnswer(qpsd, ps_cur);
+    } else {
+      recordAnswer(qdsmd, ds_cur);
+    }
     I_score = answerPoints(req_level, ans_flag == 1);
     if (addsToScore(q_type, q_no))
       C_score += I_score;
@@ -421,6 +378,18 @@ void frm_quant::cmdConfirm_Click() {
   showQuestionNumber();
 }
 
+template <class S> void frm_quant::recordAnswer(data::TableOf<S>& bank, int cur) {
+  const data::Row<S> item = bank[cur];
+  const std::int16_t correct = item.get(S::answer);
+  ans_flag = sel_ans == correct ? 1 : 0;
+  item.set(S::used, true);
+  data::saveLater(appDir(), S::kFile, bank);
+
+  uspd.add(
+      responseRecord(item.get(S::id), g().g_test_no, correct, sel_ans, q_time, q_type, q_level));
+  data::saveLater(appDir(), FileId::uspd, uspd);
+}
+
 void frm_quant::showQuestionNumber() {
   (*this)("lab_q_no").setCaption("Question No : " + std::to_string(q_no) + " of 37");
 }
@@ -430,19 +399,11 @@ void frm_quant::Update_Test() {
   g().g_verbal_done = false;
   (*this)("Timer1").setInterval(0);
 
-  data::Record result(tdd.layout());
-  result.setI32(1, g().g_test_no);
-  result.setText(2, "Quantitative");
-  result.setI32(3, g().g_quant_secs);
-  result.setI32(4, sectionMarks(C_score, q_no));
-  result.setDate(5, platform().today());
-  tdd.add(std::move(result));
+  tdd.add(sectionResult(g().g_test_no, g().g_quant_secs, sectionMarks(C_score, q_no),
+                        platform().today()));
   data::saveLater(appDir(), FileId::tdd, tdd);
 
-  for (int r = 1; r < tsgd.next(); ++r) {
-    if (tsgd[r].i32(1) == g().g_test_no)
-      tsgd[r].setTruth(2, true);
-  }
+  markTaken(tsgd, g().g_test_no);
   data::saveLater(appDir(), FileId::tsgd, tsgd);
 }
 
@@ -461,17 +422,17 @@ void frm_quant::endEarly() {
 // ---------------------------------------------------------------------------------------------
 // Answers: the option handlers and the Next/Confirm handshake
 
-void frm_quant::Option_Click(int index) {
+void frm_quant::Option_Click(int Index) {
   handshake.optionChosen(*this);
-  sel_ans = static_cast<std::int16_t>(index);
+  sel_ans = app::to16(Index);
 }
 
-void frm_quant::Label_Click(int index) {
-  (*this)(option(index)).setValue(1);
+void frm_quant::Label_Click(int Index) {
+  (*this)(option(Index)).setValue(1);
 }
 
-void frm_quant::rtfopt_Click(int index) {
-  (*this)(option(index)).setValue(1);
+void frm_quant::rtfopt_Click(int Index) {
+  (*this)(option(Index)).setValue(1);
   if (sections::Handshake::allowNext(*this))
     (*this)("cmdnext").setFocus();
 }

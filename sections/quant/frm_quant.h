@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/session.h"
-#include "data/table.h"
+#include "data/schema.h"
 #include "sections/common/engine.h"
 
 #include <cstdint>
@@ -41,15 +41,17 @@ public:
   void cmdexit_Click();
   void Timer1_Timer();
 
-  /// Option button `index` (1 to 5) was selected.
-  void Option_Click(int index);
-  /// The click area beside answer row `index` selects its option.
-  void Label_Click(int index);
-  /// A click on the text of answer `index` selects its option and offers Next.
-  void rtfopt_Click(int index);
+  /// `Option1_Click` .. `Option5_Click`: option button `Index` (1 to 5) was selected.
+  void Option_Click(int Index);
+  /// `Label1_Click` .. `Label5_Click`: the click area beside answer row `Index` selects its
+  /// option.
+  void Label_Click(int Index);
+  /// `rtfopt1_Click` .. `rtfopt5_Click`: a click on the text of answer `Index` selects its
+  /// option and offers Next.
+  void rtfopt_Click(int Index);
   /// A press in the question or an answer text moves the focus away, so no caret stays there.
   void rtf_qdesc_MouseDown();
-  void rtfopt_MouseDown(int index);
+  void rtfopt_MouseDown(int Index);
   void rtf_instruct_GotFocus();
 
   /// The level for question `mq_no` after a running score of `mC_score`; 0 above question 37.
@@ -72,10 +74,12 @@ public:
   void Hide_fig_labels();
 
 private:
-  struct Bank;
-  /// Finds an unused question for q_no in `bank`, trying the levels down the fallback cycle.
-  /// False when no level holds one; the section has then ended (the screen is unloaded).
-  bool chooseQuestion(Bank& bank);
+  /// Finds an unused question for q_no in `bank` ("Prob" or "Data_suff" to Shuffle_Records),
+  /// trying the levels down the fallback cycle; its slot goes to `cur`. False when no level
+  /// holds one; the section has then ended (the screen is unloaded).
+  template <class S> bool chooseQuestion(data::TableOf<S>& bank, const char* shuffleName, int& cur);
+  /// Records the answer to record `cur` of `bank`: its used flag, the response and ans_flag.
+  template <class S> void recordAnswer(data::TableOf<S>& bank, int cur);
   void endForEmptyBank();
   /// Ends the section early, as a confirmed End Section does.
   void endEarly();
@@ -105,12 +109,12 @@ private:
   std::string instr_text;
   std::string q_text;
 
-  data::Table plan;
-  data::Table qpsd;
-  data::Table qdsmd;
-  data::Table uspd;
-  data::Table tdd;
-  data::Table tsgd;
+  data::TableOf<data::Qt1d> plan;
+  data::TableOf<data::Qpsd> qpsd;
+  data::TableOf<data::Qdsmd> qdsmd;
+  data::TableOf<data::Uspd> uspd;
+  data::TableOf<data::Tdd> tdd;
+  data::TableOf<data::Tsgd> tsgd;
   std::int16_t plan_pos = 1;
   int ps_cur = 1;
   int ds_cur = 1;

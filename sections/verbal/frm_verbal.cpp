@@ -12,8 +12,11 @@ namespace verbal {
 
 namespace {
 
-constexpr int kPassageOptions[5] = {3, 4, 5, 6, 7};
-constexpr int kReasoningOptions[5] = {3, 4, 5, 6, 7};
+using data::Cdd;
+using data::T1;
+using data::Vcmd;
+using data::Vrmd;
+using data::Vsmd;
 
 // The plan's type codes are compared trimmed of blanks and upper-cased, except where the
 // section asks for an exact "C" or "S".
@@ -35,11 +38,7 @@ ui::MessageBox plainBox(std::string text) {
 
 } // namespace
 
-frm_verbal::frm_verbal(ui::Application& a)
-    : app::Screen(a, "frm_verbal"), plan(data::layoutOf(data::FileId::t1)),
-      vrmd(data::layoutOf(data::FileId::vrmd)), vsmd(data::layoutOf(data::FileId::vsmd)),
-      cdd(data::layoutOf(data::FileId::cdd)), vcmd(data::layoutOf(data::FileId::vcmd)),
-      tdd(data::layoutOf(data::FileId::tdd)) {
+frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   setCaption("Verbal Instructions");
   setSize(9900, 6500);
 
@@ -79,11 +78,11 @@ frm_verbal::frm_verbal(ui::Application& a)
   for (int n = 1; n <= 5; ++n) {
     auto& mark = inArea(
         add("Option" + std::to_string(n), ui::Kind::OptionButton, 200, 1900 + 400 * n, 255, 255));
-    mark.onClick = [this, n] { optionClick(n); };
+    mark.onClick = [this, n] { Option_Click(n); };
     auto& text = inArea(
         add("txtoption" + std::to_string(n), ui::Kind::Label, 500, 1910 + 400 * n, 8500, 255));
     text.setAutoSize(true);
-    text.onClick = [this, n] { answerTextClick(n); };
+    text.onClick = [this, n] { txtoption_Click(n); };
   }
   auto& bar = inArea(add("VScroll1", ui::Kind::ScrollBar, 4900, 0, 255, kAreaHeight));
   bar.onChange = [this] { VScroll1_Change(); };
@@ -155,7 +154,7 @@ void frm_verbal::Form_Load() {
   tdd = data::loadTable(appDir(), data::FileId::tdd);
   tdd_next = tdd.next();
 
-  q_type = plan.empty() ? std::string() : plan[1].text(2);
+  q_type = plan.empty() ? std::string() : plan[1].get(T1::type);
   (*this)("cmdnext").setEnabled(false);
 }
 
@@ -180,8 +179,8 @@ std::vector<std::pair<std::string, std::string>> frm_verbal::fields() const {
           {"C_score", score.str()},
           {"q_time", std::to_string(q_time)},
           {"plan_pos", std::to_string(plan_pos)},
-          {"comp_count", std::to_string(comp_count)},
-          {"comp_left", std::to_string(comp_left)},
+          {"comp_count", std::to_string(passage.comp_count)},
+          {"comp_left", std::to_string(passage.comp_left)},
           // Where the question on view is in its bank, for tools that read its key.
           {"vs_cur", std::to_string(vs_cur)},
           {"vr_cur", std::to_string(vr_cur)},
@@ -246,15 +245,15 @@ void frm_verbal::RTFQ_DESC2_GotFocus() {
 // ---------------------------------------------------------------------------------------------
 // Answering
 
-void frm_verbal::optionClick(int n) {
+void frm_verbal::Option_Click(int Index) {
   handshake.optionChosen(*this);
-  sel_ans = app::to16(n);
+  sel_ans = app::to16(Index);
 }
 
-void frm_verbal::answerTextClick(int n) {
-  option(n).setValue(1);
+void frm_verbal::txtoption_Click(int Index) {
+  option(Index).setValue(1);
   auto& next = (*this)("cmdnext");
-  if (n == 1)
+  if (Index == 1)
     sections::markNext(next);
   if (sections::Handshake::allowNext(*this))
     next.setFocus();
@@ -270,54 +269,54 @@ void frm_verbal::cmdConfirm_Click() {
     option(n).setValue(0);
 
   // The item answered, when one is on screen.
-  const data::Record* item = nullptr;
+  const std::string* id = nullptr;
   std::int16_t correct = 0;
   const char* type = nullptr;
   if (q_type == "C") {
     // A "C" entry that opened no passage shows no question, so it records nothing.
-    const int answered = vc_cur - 1;
+    const int answered = passage.answered();
     if (!q_id.empty() && answered >= 1 && answered < vc_end) {
       for (int slot = 1; slot < vc_end; ++slot) {
-        if (vcmd[slot].text(vc::kId) == q_id) {
-          vcmd[slot].setTruth(vc::kUsed, true);
+        if (vcmd[slot].get(Vcmd::id) == q_id) {
+          vcmd[slot].set(Vcmd::used, true);
           break;
         }
       }
       data::saveLater(appDir(), data::FileId::vcmd, vcmd);
-      item = &vcmd[answered];
-      correct = item->i16(vc::kAnswer);
+      id = &vcmd[answered].get(Vcmd::id);
+      correct = vcmd[answered].get(Vcmd::answer);
       type = "C";
     }
   } else if (q_type == "S") {
     if (vs_cur >= 1 && vs_cur < vs_end) {
-      vsmd[vs_cur].setTruth(vs::kUsed, true);
+      vsmd[vs_cur].set(Vsmd::used, true);
       data::saveLater(appDir(), data::FileId::vsmd, vsmd);
-      item = &vsmd[vs_cur];
-      correct = item->i16(vs::kAnswer);
+      id = &vsmd[vs_cur].get(Vsmd::id);
+      correct = vsmd[vs_cur].get(Vsmd::answer);
       type = "S";
     }
   } else if (trimUpper(q_type) == "R") {
     if (vr_cur >= 1 && vr_cur < vr_end) {
-      vrmd[vr_cur].setTruth(vr::kUsed, true);
+      vrmd[vr_cur].set(Vrmd::used, true);
       data::saveLater(appDir(), data::FileId::vrmd, vrmd);
-      item = &vrmd[vr_cur];
-      correct = item->i16(vr::kAnswer);
+      id = &vrmd[vr_cur].get(Vrmd::id);
+      correct = vrmd[vr_cur].get(Vrmd::answer);
       type = "R";
     }
   }
 
-  if (item) {
-    data::Table responses = data::loadTable(appDir(), data::FileId::uspd);
-    responses.add(
-        responseRecord(item->text(1), g().g_test_no, correct, sel_ans, q_time, type, q_level));
+  if (id) {
+    data::TableOf<data::Uspd> responses(data::loadTable(appDir(), data::FileId::uspd));
+    responses.add(responseRecord(*id, g().g_test_no, correct, sel_ans, q_time, type, q_level));
     data::saveTable(appDir(), data::FileId::uspd, responses);
 
     ans_flag = sel_ans == correct ? 1 : 0;
     I_score = answerPoints(req_level, ans_flag);
     C_score += I_score;
 
-    if (q_type == "C" && comp_left < 1 && cdd_cur - 1 >= 1 && cdd_cur - 1 < cdd_end) {
-      cdd[cdd_cur - 1].setTruth(cd::kUsed, true);
+    const int finished = passage.finished();
+    if (q_type == "C" && finished >= 1 && finished < cdd_end) {
+      cdd[finished].set(Cdd::used, true);
       data::saveLater(appDir(), data::FileId::cdd, cdd);
     }
   }
@@ -475,7 +474,7 @@ void frm_verbal::display_main_rec() {
   q_no = app::add16(q_no, 1);
   (*this)("cmdConfirm").setEnabled(false);
   if (plan_pos < plan_end) {
-    q_type = plan[plan_pos].text(2);
+    q_type = plan[plan_pos].get(T1::type);
     const std::string type = trimUpper(q_type);
     if (type == "C") {
       display_Vcomp();
@@ -497,13 +496,13 @@ void frm_verbal::display_main_rec() {
 }
 
 std::int16_t frm_verbal::checkcomp_Tot() {
-  if (comp_started)
+  if (passage.comp_started)
     return 0;
   std::int16_t count = 0;
-  for (int pos = plan_pos; pos < plan_end && plan[pos].text(2) == "C"; ++pos) {
+  for (int pos = plan_pos; pos < plan_end && plan[pos].get(T1::type) == "C"; ++pos) {
     count = app::add16(count, 1);
   }
-  comp_started = true;
+  passage.begin(count);
   return count;
 }
 
@@ -513,28 +512,30 @@ std::int16_t frm_verbal::setLevel(double score, std::int16_t question_no) {
 
 void frm_verbal::Shuffle_Records(const std::string& kind) {
   if (kind == "Sent") {
-    shuffleLevelOne(vsmd, vs::kLevel, vs::kUsed, vs::kKey, platform().random());
+    shuffleLevelOne(vsmd, platform().random());
     data::saveLater(appDir(), data::FileId::vsmd, vsmd);
   } else if (kind == "Reas") {
-    shuffleLevelOne(vrmd, vr::kLevel, vr::kUsed, vr::kKey, platform().random());
+    shuffleLevelOne(vrmd, platform().random());
     data::saveLater(appDir(), data::FileId::vrmd, vrmd);
   }
 }
 
-void frm_verbal::setAnswers(const data::Record& rec, const int (&fields)[5]) {
+template <class S> void frm_verbal::setAnswers(data::ConstRow<S> item) {
   for (int n = 1; n <= 5; ++n)
-    txtoption(n).setCaption(rec.text(fields[n - 1]));
+    txtoption(n).setCaption(item.get(S::options[static_cast<std::size_t>(n - 1)]));
 }
 
-void frm_verbal::Display_Sent() {
+template <class S, class ShowQuestion>
+void frm_verbal::displayItem(data::TableOf<S>& bank, int& cur, const char* shuffleKind,
+                             std::optional<int> (*next)(int), ShowQuestion showQuestion) {
+  Reset_Controls();
   q_level = setLevel(C_score, q_no);
   req_level = q_level;
-  Reset_Controls();
-  const auto found = searchLevels(q_level, sentenceFallback, [this](int lvl) {
-    Shuffle_Records("Sent");
-    const int slot = firstUnused(vsmd, vs::kLevel, vs::kUsed, lvl);
+  const auto found = searchLevels(q_level, next, [&](int lvl) {
+    Shuffle_Records(shuffleKind);
+    const int slot = firstUnused(bank, lvl);
     if (slot != 0)
-      vs_cur = slot;
+      cur = slot;
     return slot != 0;
   });
   if (!found) {
@@ -543,44 +544,33 @@ void frm_verbal::Display_Sent() {
   }
   q_level = app::to16(*found);
   (*this)("rtf_comp").setVisible(false);
-  (*this)("RTFQ_DESC2").setVisible(false);
-  auto& desc = (*this)("RTFQ_DESC");
-  desc.setVisible(true);
-  const data::Record& rec = vsmd[vs_cur];
-  desc.setCaption(rec.text(vs::kSentence));
-  const auto part = repeatedPart(rec.text(vs::kSentence), rec.text(vs::kOptions[0]));
-  desc.setUnderlinedPart(part ? part->start : 0, part ? part->length : 0);
-  setAnswers(rec, vs::kOptions);
+  const data::ConstRow<S> item = bank[cur];
+  showQuestion(item);
+  setAnswers(item);
   setCheckBox();
+}
+
+void frm_verbal::Display_Sent() {
+  displayItem(vsmd, vs_cur, "Sent", sentenceFallback, [this](data::ConstRow<Vsmd> item) {
+    (*this)("RTFQ_DESC2").setVisible(false);
+    auto& desc = (*this)("RTFQ_DESC");
+    desc.setVisible(true);
+    desc.setCaption(item.get(Vsmd::sentence));
+    const auto part = repeatedPart(item.get(Vsmd::sentence), item.get(Vsmd::optionA));
+    desc.setUnderlinedPart(part ? part->start : 0, part ? part->length : 0);
+  });
 }
 
 void frm_verbal::Display_Reas() {
   auto& desc = (*this)("RTFQ_DESC");
   desc.setUnderline(false);
-  Reset_Controls();
-  q_level = setLevel(C_score, q_no);
-  req_level = q_level;
-  const auto found = searchLevels(q_level, ascendingFallback, [this](int lvl) {
-    Shuffle_Records("Reas");
-    const int slot = firstUnused(vrmd, vr::kLevel, vr::kUsed, lvl);
-    if (slot != 0)
-      vr_cur = slot;
-    return slot != 0;
+  displayItem(vrmd, vr_cur, "Reas", ascendingFallback, [&](data::ConstRow<Vrmd> item) {
+    q_text = reasoningText(item.get(Vrmd::question), item.get(Vrmd::statementI),
+                           item.get(Vrmd::statementII), item.get(Vrmd::statementIII));
+    if (!item.get(Vrmd::statementIII).empty())
+      desc.setHeight(desc.height() + 200);
+    desc.setCaption(q_text);
   });
-  if (!found) {
-    bankExhausted();
-    return;
-  }
-  q_level = app::to16(*found);
-  (*this)("rtf_comp").setVisible(false);
-  const data::Record& rec = vrmd[vr_cur];
-  q_text = reasoningText(rec.text(vr::kQuestion), rec.text(vr::kStatementI),
-                         rec.text(vr::kStatementII), rec.text(vr::kStatementIII));
-  if (!rec.text(vr::kStatementIII).empty())
-    desc.setHeight(desc.height() + 200);
-  desc.setCaption(q_text);
-  setAnswers(rec, kReasoningOptions);
-  setCheckBox();
 }
 
 void frm_verbal::display_Vcomp() {
@@ -588,68 +578,59 @@ void frm_verbal::display_Vcomp() {
   req_level = q_level;
   Comp_setting();
 
-  bool continuing = comp_started;
+  const bool continuing = passage.comp_started;
   bool shown = true;
-  if (!comp_started) {
-    comp_count = checkcomp_Tot();
-    comp_left = app::add16(comp_count, -1);
-    if (comp_count < 2) {
+  if (!continuing) {
+    const std::int16_t count = checkcomp_Tot();
+    if (count < 2) {
       // Too short a run for a passage: nothing new is shown, and no passage is left running.
       (*this)("rtf_comp").setVisible(true);
       q_id.clear();
-      comp_started = false;
+      passage.drop();
       shown = false;
     } else {
       (*this)("lab_q_no").setCaption("Question " + std::to_string(q_no) + " of 41 ");
-      q_header = passageHeader(q_no, comp_count);
-      const auto found = searchLevels(q_level, ascendingFallback, [this](int lvl) {
-        return choosePassage(cdd, vcmd, comp_count, lvl) != 0;
+      const auto found = searchLevels(q_level, ascendingFallback, [this, count](int lvl) {
+        return choosePassage(cdd, vcmd, count, lvl) != 0;
       });
       if (!found) {
         bankExhausted();
         return;
       }
       q_level = app::to16(*found);
-      cdd_cur = choosePassage(cdd, vcmd, comp_count, q_level);
-      vc_cur = nextQuestion(vcmd, cdd[cdd_cur].i16(cd::kNumber), 1);
+      const int chosen = choosePassage(cdd, vcmd, count, q_level);
+      passage.open(chosen, nextQuestion(vcmd, cdd[chosen].get(Cdd::number), 1),
+                   passageHeader(q_no, count));
       (*this)("rtf_comp").setVisible(true);
       Comp_setting();
     }
   } else {
-    comp_left = app::add16(comp_left, -1);
+    passage.step();
     // The next question of the running passage, never one of another passage.
-    const int next = cdd_cur >= 1 && cdd_cur < cdd_end
-                         ? nextQuestion(vcmd, cdd[cdd_cur].i16(cd::kNumber), vc_cur)
+    const int next = passage.cdd_cur >= 1 && passage.cdd_cur < cdd_end
+                         ? nextQuestion(vcmd, cdd[passage.cdd_cur].get(Cdd::number), passage.vc_cur)
                          : 0;
     if (next == 0) {
       bankExhausted();
       return;
     }
-    vc_cur = next;
+    passage.moveTo(next);
   }
 
   if (shown) {
-    const data::Record& rec = vcmd[vc_cur];
-    q_id = rec.text(vc::kId);
-    q_text = rec.text(vc::kQuestion);
-    (*this)("rtf_comp").setCaption(q_header + "\r\n" + cdd[cdd_cur].text(cd::kText));
+    const data::ConstRow<Vcmd> question = vcmd[passage.vc_cur];
+    q_id = question.get(Vcmd::id);
+    q_text = question.get(Vcmd::question);
+    (*this)("rtf_comp").setCaption(passage.q_header + "\r\n" + cdd[passage.cdd_cur].get(Cdd::text));
     (*this)("RTFQ_DESC2").setVisible(false);
     auto& desc = (*this)("RTFQ_DESC");
     desc.setVisible(true);
     desc.setCaption(q_text);
-    setAnswers(rec, kPassageOptions);
+    setAnswers(question);
     stackProvisionally(continuing);
   }
 
-  if (vc_cur <= vc_end - 1) {
-    ++vc_cur;
-  } else {
-    comp_started = false;
-  }
-  if (comp_left < 1 && cdd_cur < cdd_end)
-    ++cdd_cur;
-  if (comp_left == 0)
-    comp_started = false;
+  passage.shown(vc_end, cdd_end);
   SET_SCROLL();
   setCheckBox();
 }

@@ -11,11 +11,13 @@
 #pragma once
 
 #include "app/session.h"
-#include "data/table.h"
+#include "data/schema.h"
 #include "sections/common/engine.h"
 #include "sections/verbal/level_rule.h"
+#include "sections/verbal/passage.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,16 +45,11 @@ public:
   void cmdpause_Click();
   void cmdtimer_Click();
   void Timer1_Timer();
-  void Option1_Click() { optionClick(1); }
-  void Option2_Click() { optionClick(2); }
-  void Option3_Click() { optionClick(3); }
-  void Option4_Click() { optionClick(4); }
-  void Option5_Click() { optionClick(5); }
-  void txtoption1_Click() { answerTextClick(1); }
-  void txtoption2_Click() { answerTextClick(2); }
-  void txtoption3_Click() { answerTextClick(3); }
-  void txtoption4_Click() { answerTextClick(4); }
-  void txtoption5_Click() { answerTextClick(5); }
+  /// `Option1_Click` .. `Option5_Click`: option button `Index` (1 to 5) was selected.
+  void Option_Click(int Index);
+  /// `txtoption1_Click` .. `txtoption5_Click`: a click on the text of answer `Index` selects
+  /// its option and offers Next.
+  void txtoption_Click(int Index);
   void rtf_comp_GotFocus();
   void rtf_instruct_GotFocus();
   void RTFQ_DESC2_GotFocus();
@@ -71,7 +68,9 @@ public:
   /// New shuffle keys for the unused level-1 items of "Sent" or "Reas", saved at once.
   void Shuffle_Records(const std::string& kind);
   void display_Vcomp();
+  /// A Sentence Correction question (through displayItem).
   void Display_Sent();
+  /// A Critical Reasoning question (through displayItem).
   void Display_Reas();
   /// The full-width layout of Sentence Correction and Critical Reasoning.
   void Reset_Controls();
@@ -86,11 +85,16 @@ public:
   void Scroll_Down();
 
 private:
-  void optionClick(int n);
-  void answerTextClick(int n);
   ui::Control& txtoption(int n) const;
   ui::Control& option(int n) const;
-  void setAnswers(const data::Record& rec, const int (&fields)[5]);
+  /// What Display_Sent and Display_Reas share: the level, the first unused item of `bank`
+  /// through the fallback cycle `next` (its slot goes to `cur`), `showQuestion` for the
+  /// question and then its five answers. When no level holds an item the section ends.
+  template <class S, class ShowQuestion>
+  void displayItem(data::TableOf<S>& bank, int& cur, const char* shuffleKind,
+                   std::optional<int> (*next)(int), ShowQuestion showQuestion);
+  /// The five answer labels from the options of `item`.
+  template <class S> void setAnswers(data::ConstRow<S> item);
   /// Puts the answer labels of a passage question under the question, leaving the first where
   /// it is when `keepFirst`.
   void stackProvisionally(bool keepFirst);
@@ -110,7 +114,6 @@ private:
   std::string q_type;
   std::string q_id;
   std::string q_text;
-  std::string q_header;
   std::int16_t sel_ans = 0;
   std::int16_t ans_flag = 0;
   double I_score = 0;
@@ -121,9 +124,7 @@ private:
   // cannot overflow it.
   std::int32_t q_time = 0;
   sections::Handshake handshake;
-  bool comp_started = false;
-  std::int16_t comp_count = 0;
-  std::int16_t comp_left = 0;
+  PassageRun passage; ///< comp_started, comp_count, comp_left, cdd_cur, vc_cur, q_header
   std::string instr_text;
   LevelState level_rule; ///< cur_level, blk_score, blk_score2
 
@@ -138,12 +139,17 @@ private:
   std::int16_t scroll_prev = 0;
 
   // Tables and cursors.
-  data::Table plan, vrmd, vsmd, cdd, vcmd, tdd;
+  data::TableOf<data::T1> plan;
+  data::TableOf<data::Vrmd> vrmd;
+  data::TableOf<data::Vsmd> vsmd;
+  data::TableOf<data::Cdd> cdd;
+  data::TableOf<data::Vcmd> vcmd;
+  data::TableOf<data::Tdd> tdd;
   int plan_pos = 1, plan_end = 1;
   int vr_cur = 1, vr_end = 1;
   int vs_cur = 1, vs_end = 1;
-  int cdd_cur = 1, cdd_end = 1;
-  int vc_cur = 1, vc_end = 1;
+  int cdd_end = 1;
+  int vc_end = 1;
   int tdd_next = 1;
 };
 

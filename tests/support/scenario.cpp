@@ -1,5 +1,7 @@
 #include "tests/support/scenario.h"
 
+#include "app/session.h"
+
 #include <atomic>
 #include <gtest/gtest.h>
 #include <random>
@@ -36,94 +38,102 @@ std::string option(const std::string& id, int n) {
 } // namespace
 
 Record planEntry(int position, const std::string& type) {
-  Record r(layoutOf(FileId::qt1d));
-  r.setI32(1, position);
-  r.setText(2, type);
+  // Both plans share one shape.
+  data::RecordOf<data::Qt1d> r;
+  r.set(data::Qt1d::position, position);
+  r.set(data::Qt1d::type, type);
   return r;
 }
 
-Record psItem(const std::string& id, int level, int correct, int figure) {
-  Record r(layoutOf(FileId::qpsd));
-  r.setText(1, id);
-  r.setText(2, id + " question");
+data::RecordOf<data::Qpsd> psItem(const std::string& id, int level, int correct, int figure) {
+  using data::Qpsd;
+  data::RecordOf<Qpsd> r;
+  r.set(Qpsd::id, id);
+  r.set(Qpsd::question, id + " question");
   for (int n = 1; n <= 5; ++n)
-    r.setText(2 + n, option(id, n));
-  r.setI16(8, static_cast<std::int16_t>(level));
-  r.setI16(9, static_cast<std::int16_t>(correct));
-  r.setI16(10, static_cast<std::int16_t>(figure));
-  r.setText(12, id + " explanation");
+    r.set(Qpsd::options[static_cast<std::size_t>(n - 1)], option(id, n));
+  r.set(Qpsd::level, app::to16(level));
+  r.set(Qpsd::answer, app::to16(correct));
+  r.set(Qpsd::figure, app::to16(figure));
+  r.set(Qpsd::explanation, id + " explanation");
   return r;
 }
 
-Record dsItem(const std::string& id, int level, int correct, const std::string& s1,
-              const std::string& s2, int figure, bool tall) {
-  Record r(layoutOf(FileId::qdsmd));
-  r.setText(2, id);
-  r.setText(3, id + " question");
-  r.setI16(4, static_cast<std::int16_t>(level));
-  r.setI16(5, static_cast<std::int16_t>(correct));
-  r.setText(7, s1);
-  r.setText(8, s2);
-  r.setText(9, id + " explanation");
-  r.setI16(10, static_cast<std::int16_t>(figure));
-  r.setTruth(11, tall);
+data::RecordOf<data::Qdsmd> dsItem(const std::string& id, int level, int correct,
+                                   const std::string& s1, const std::string& s2, int figure,
+                                   bool tall) {
+  using data::Qdsmd;
+  data::RecordOf<Qdsmd> r;
+  r.set(Qdsmd::id, id);
+  r.set(Qdsmd::question, id + " question");
+  r.set(Qdsmd::level, app::to16(level));
+  r.set(Qdsmd::answer, app::to16(correct));
+  r.set(Qdsmd::statement1, s1);
+  r.set(Qdsmd::statement2, s2);
+  r.set(Qdsmd::explanation, id + " explanation");
+  r.set(Qdsmd::figure, app::to16(figure));
+  r.set(Qdsmd::tall, tall);
   return r;
 }
 
-Record scItem(const std::string& id, int level, int correct) {
-  Record r(layoutOf(FileId::vsmd));
-  r.setText(1, id);
-  r.setText(2, id + " sentence");
-  r.setText(3, option(id, 1));
-  for (int n = 2; n <= 5; ++n)
-    r.setText(3 + n, option(id, n));
-  r.setI16(9, static_cast<std::int16_t>(level));
-  r.setI16(10, static_cast<std::int16_t>(correct));
-  r.setText(12, id + " explanation");
-  return r;
-}
-
-Record crItem(const std::string& id, int level, int correct, const std::string& st1,
-              const std::string& st2, const std::string& st3) {
-  Record r(layoutOf(FileId::vrmd));
-  r.setText(1, id);
-  r.setText(2, id + " question");
+data::RecordOf<data::Vsmd> scItem(const std::string& id, int level, int correct) {
+  using data::Vsmd;
+  data::RecordOf<Vsmd> r;
+  r.set(Vsmd::id, id);
+  r.set(Vsmd::sentence, id + " sentence");
   for (int n = 1; n <= 5; ++n)
-    r.setText(2 + n, option(id, n));
-  r.setI16(8, static_cast<std::int16_t>(level));
-  r.setI16(9, static_cast<std::int16_t>(correct));
-  r.setText(10, id + " explanation");
-  r.setText(12, st1);
-  r.setText(13, st2);
-  r.setText(14, st3);
+    r.set(Vsmd::options[static_cast<std::size_t>(n - 1)], option(id, n));
+  r.set(Vsmd::level, app::to16(level));
+  r.set(Vsmd::answer, app::to16(correct));
+  r.set(Vsmd::explanation, id + " explanation");
   return r;
 }
 
-Record rcQuestion(const std::string& id, int passageNumber, int correct) {
-  Record r(layoutOf(FileId::vcmd));
-  r.setText(1, id);
-  r.setText(2, id + " question");
+data::RecordOf<data::Vrmd> crItem(const std::string& id, int level, int correct,
+                                  const std::string& st1, const std::string& st2,
+                                  const std::string& st3) {
+  using data::Vrmd;
+  data::RecordOf<Vrmd> r;
+  r.set(Vrmd::id, id);
+  r.set(Vrmd::question, id + " question");
   for (int n = 1; n <= 5; ++n)
-    r.setText(2 + n, option(id, n));
-  r.setI16(9, static_cast<std::int16_t>(correct));
-  r.setI16(10, static_cast<std::int16_t>(passageNumber));
-  r.setText(12, id + " explanation");
+    r.set(Vrmd::options[static_cast<std::size_t>(n - 1)], option(id, n));
+  r.set(Vrmd::level, app::to16(level));
+  r.set(Vrmd::answer, app::to16(correct));
+  r.set(Vrmd::explanation, id + " explanation");
+  r.set(Vrmd::statementI, st1);
+  r.set(Vrmd::statementII, st2);
+  r.set(Vrmd::statementIII, st3);
   return r;
 }
 
-Record passage(int number, int questions, int level) {
-  Record r(layoutOf(FileId::cdd));
-  r.setI16(1, static_cast<std::int16_t>(number));
-  r.setText(2, "Passage " + std::to_string(number) + " text.");
-  r.setI16(3, static_cast<std::int16_t>(questions));
-  r.setI16(5, static_cast<std::int16_t>(level));
+data::RecordOf<data::Vcmd> rcQuestion(const std::string& id, int passageNumber, int correct) {
+  using data::Vcmd;
+  data::RecordOf<Vcmd> r;
+  r.set(Vcmd::id, id);
+  r.set(Vcmd::question, id + " question");
+  for (int n = 1; n <= 5; ++n)
+    r.set(Vcmd::options[static_cast<std::size_t>(n - 1)], option(id, n));
+  r.set(Vcmd::answer, app::to16(correct));
+  r.set(Vcmd::passage, app::to16(passageNumber));
+  r.set(Vcmd::explanation, id + " explanation");
   return r;
 }
 
-Record testStatus(int test, bool taken) {
-  Record r(layoutOf(FileId::tsgd));
-  r.setI32(1, test);
-  r.setTruth(2, taken);
+data::RecordOf<data::Cdd> passage(int number, int questions, int level) {
+  using data::Cdd;
+  data::RecordOf<Cdd> r;
+  r.set(Cdd::number, app::to16(number));
+  r.set(Cdd::text, "Passage " + std::to_string(number) + " text.");
+  r.set(Cdd::questionCount, app::to16(questions));
+  r.set(Cdd::level, app::to16(level));
+  return r;
+}
+
+data::RecordOf<data::Tsgd> testStatus(int test, bool taken) {
+  data::RecordOf<data::Tsgd> r;
+  r.set(data::Tsgd::test, test);
+  r.set(data::Tsgd::taken, taken);
   return r;
 }
 

@@ -2,6 +2,7 @@
 // a headless program driven on it.
 #pragma once
 
+#include "data/schema.h"
 #include "data/store.h"
 #include "data/table.h"
 #include "drive/driver.h"
@@ -32,16 +33,18 @@ private:
 std::filesystem::path sampleStore();
 
 /// Record builders in the field order of each file, for small hand-made banks.
-data::Record planEntry(int position, const std::string& type);
-data::Record psItem(const std::string& id, int level, int correct, int figure = 0);
-data::Record dsItem(const std::string& id, int level, int correct, const std::string& s1 = "s1",
-                    const std::string& s2 = "s2", int figure = 0, bool tall = false);
-data::Record scItem(const std::string& id, int level, int correct);
-data::Record crItem(const std::string& id, int level, int correct, const std::string& st1 = "",
-                    const std::string& st2 = "", const std::string& st3 = "");
-data::Record rcQuestion(const std::string& id, int passage, int correct);
-data::Record passage(int number, int questions, int level);
-data::Record testStatus(int test, bool taken);
+data::Record planEntry(int position, const std::string& type); ///< of qt1d or t1
+data::RecordOf<data::Qpsd> psItem(const std::string& id, int level, int correct, int figure = 0);
+data::RecordOf<data::Qdsmd> dsItem(const std::string& id, int level, int correct,
+                                   const std::string& s1 = "s1", const std::string& s2 = "s2",
+                                   int figure = 0, bool tall = false);
+data::RecordOf<data::Vsmd> scItem(const std::string& id, int level, int correct);
+data::RecordOf<data::Vrmd> crItem(const std::string& id, int level, int correct,
+                                  const std::string& st1 = "", const std::string& st2 = "",
+                                  const std::string& st3 = "");
+data::RecordOf<data::Vcmd> rcQuestion(const std::string& id, int passage, int correct);
+data::RecordOf<data::Cdd> passage(int number, int questions, int level);
+data::RecordOf<data::Tsgd> testStatus(int test, bool taken);
 
 /// A program on a temporary application directory.
 class Scenario {
@@ -53,6 +56,8 @@ public:
   /// The store tables written by writeStore(); all empty at first, except a test-status file
   /// of five tests not taken.
   data::Table& store(data::FileId id);
+  /// The store table of schema S, seen through its fields.
+  template <class S> data::Rows<S> store() { return store(S::kFile); }
   /// Writes the eleven store files and the login file into the directory.
   void writeStore();
   /// Copies the bundled sample store instead.
@@ -73,6 +78,10 @@ public:
   /// Loads a working (.enc) or store (.dll) file as a table.
   data::Table working(data::FileId id) const;
   data::Table stored(data::FileId id) const;
+  /// The working file of schema S as a table of its fields.
+  template <class S> data::TableOf<S> working() const {
+    return data::TableOf<S>(working(S::kFile));
+  }
 
 private:
   TempDir dir_;

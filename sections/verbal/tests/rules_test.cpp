@@ -233,26 +233,31 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Bank choice and shuffle
 
-data::Record passageRec(int number, int questions, int level, bool used = false) {
-  data::Record r(data::layoutOf(data::FileId::cdd));
-  r.setI16(cd::kNumber, static_cast<std::int16_t>(number));
-  r.setText(cd::kText, "text " + std::to_string(number));
-  r.setI16(cd::kQuestions, static_cast<std::int16_t>(questions));
-  r.setTruth(cd::kUsed, used);
-  r.setI16(cd::kLevel, static_cast<std::int16_t>(level));
+using data::Cdd;
+using data::Vcmd;
+using data::Vrmd;
+using data::Vsmd;
+
+data::RecordOf<Cdd> passageRec(int number, int questions, int level, bool used = false) {
+  data::RecordOf<Cdd> r;
+  r.set(Cdd::number, static_cast<std::int16_t>(number));
+  r.set(Cdd::text, "text " + std::to_string(number));
+  r.set(Cdd::questionCount, static_cast<std::int16_t>(questions));
+  r.set(Cdd::used, used);
+  r.set(Cdd::level, static_cast<std::int16_t>(level));
   return r;
 }
 
-data::Record questionRec(const std::string& id, int passage, bool used = false) {
-  data::Record r(data::layoutOf(data::FileId::vcmd));
-  r.setText(vc::kId, id);
-  r.setI16(vc::kPassage, static_cast<std::int16_t>(passage));
-  r.setTruth(vc::kUsed, used);
+data::RecordOf<Vcmd> questionRec(const std::string& id, int passage, bool used = false) {
+  data::RecordOf<Vcmd> r;
+  r.set(Vcmd::id, id);
+  r.set(Vcmd::passage, static_cast<std::int16_t>(passage));
+  r.set(Vcmd::used, used);
   return r;
 }
 
-data::Table questionsFor(const std::vector<std::pair<int, int>>& passageAndCount) {
-  data::Table vcmd(data::layoutOf(data::FileId::vcmd));
+data::TableOf<Vcmd> questionsFor(const std::vector<std::pair<int, int>>& passageAndCount) {
+  data::TableOf<Vcmd> vcmd;
   for (auto [number, count] : passageAndCount) {
     for (int k = 1; k <= count; ++k) {
       vcmd.add(questionRec("C" + std::to_string(number) + "_" + std::to_string(k), number));
@@ -262,13 +267,13 @@ data::Table questionsFor(const std::vector<std::pair<int, int>>& passageAndCount
 }
 
 TEST(ChoosePassage, SmallestNumberWinsAndTheLastOfEqualNumbers) {
-  data::Table cdd(data::layoutOf(data::FileId::cdd));
+  data::TableOf<Cdd> cdd;
   cdd.add(passageRec(7, 3, 3));
   cdd.add(passageRec(2, 3, 3, /*used=*/true));
   cdd.add(passageRec(1, 4, 3)); // wrong size
   cdd.add(passageRec(3, 3, 2)); // wrong level
   cdd.add(passageRec(4, 3, 3));
-  const data::Table vcmd = questionsFor({{7, 3}, {2, 3}, {1, 4}, {3, 3}, {4, 3}});
+  const data::TableOf<Vcmd> vcmd = questionsFor({{7, 3}, {2, 3}, {1, 4}, {3, 3}, {4, 3}});
   EXPECT_EQ(choosePassage(cdd, vcmd, 3, 3), 5) << "number 4 beats 7 though it comes later";
   cdd.add(passageRec(4, 3, 3));
   EXPECT_EQ(choosePassage(cdd, vcmd, 3, 3), 6) << "of two numbered 4 the last in file order";
@@ -277,18 +282,18 @@ TEST(ChoosePassage, SmallestNumberWinsAndTheLastOfEqualNumbers) {
 }
 
 TEST(ChoosePassage, SkipsAPassageWithTooFewUnusedQuestions) {
-  data::Table cdd(data::layoutOf(data::FileId::cdd));
+  data::TableOf<Cdd> cdd;
   cdd.add(passageRec(1, 3, 3));
   cdd.add(passageRec(2, 3, 3));
-  data::Table vcmd = questionsFor({{1, 3}, {2, 3}});
-  vcmd[1].setTruth(vc::kUsed, true); // passage 1 was left half answered
+  data::TableOf<Vcmd> vcmd = questionsFor({{1, 3}, {2, 3}});
+  vcmd[1].set(Vcmd::used, true); // passage 1 was left half answered
   EXPECT_EQ(choosePassage(cdd, vcmd, 3, 3), 2);
-  vcmd[5].setTruth(vc::kUsed, true);
+  vcmd[5].set(Vcmd::used, true);
   EXPECT_EQ(choosePassage(cdd, vcmd, 3, 3), 0);
 }
 
 TEST(NextQuestion, StaysWithItsPassageAndSkipsUsedQuestions) {
-  data::Table vcmd(data::layoutOf(data::FileId::vcmd));
+  data::TableOf<Vcmd> vcmd;
   vcmd.add(questionRec("C1", 1, true));
   vcmd.add(questionRec("C2", 1));
   vcmd.add(questionRec("C9", 9));
@@ -300,28 +305,28 @@ TEST(NextQuestion, StaysWithItsPassageAndSkipsUsedQuestions) {
 }
 
 TEST(FirstUnused, TakesTheFirstUnusedOfTheLevelInFileOrder) {
-  data::Table vsmd(data::layoutOf(data::FileId::vsmd));
+  data::TableOf<Vsmd> vsmd;
   auto item = [&](int level, bool used) {
-    data::Record r(data::layoutOf(data::FileId::vsmd));
-    r.setI16(vs::kLevel, static_cast<std::int16_t>(level));
-    r.setTruth(vs::kUsed, used);
+    data::RecordOf<Vsmd> r;
+    r.set(Vsmd::level, static_cast<std::int16_t>(level));
+    r.set(Vsmd::used, used);
     vsmd.add(r);
   };
   item(3, true);
   item(2, false);
   item(3, false);
   item(3, false);
-  EXPECT_EQ(firstUnused(vsmd, vs::kLevel, vs::kUsed, 3), 3);
-  EXPECT_EQ(firstUnused(vsmd, vs::kLevel, vs::kUsed, 4), 0);
+  EXPECT_EQ(firstUnused(vsmd, 3), 3);
+  EXPECT_EQ(firstUnused(vsmd, 4), 0);
 }
 
 TEST(Shuffle, OnlyUnusedLevelOneItemsGetKeysAndAZeroKeyTakesTheLastValue) {
-  data::Table vrmd(data::layoutOf(data::FileId::vrmd));
+  data::TableOf<Vrmd> vrmd;
   auto item = [&](int level, bool used, int key) {
-    data::Record r(data::layoutOf(data::FileId::vrmd));
-    r.setI16(vr::kLevel, static_cast<std::int16_t>(level));
-    r.setTruth(vr::kUsed, used);
-    r.setI32(vr::kKey, key);
+    data::RecordOf<Vrmd> r;
+    r.set(Vrmd::level, static_cast<std::int16_t>(level));
+    r.set(Vrmd::used, used);
+    r.set(Vrmd::shuffleKey, key);
     vrmd.add(r);
   };
   item(1, false, 7); // new value
@@ -334,15 +339,15 @@ TEST(Shuffle, OnlyUnusedLevelOneItemsGetKeysAndAZeroKeyTakesTheLastValue) {
   ui::FixedRandom expected;
   for (int i = 0; i < 3; ++i)
     random.next(), expected.next(); // somewhere along the sequence
-  shuffleLevelOne(vrmd, vr::kLevel, vr::kUsed, vr::kKey, random);
+  shuffleLevelOne(vrmd, random);
 
   const int first = static_cast<int>(10 * expected.next());
   const int second = static_cast<int>(10 * expected.next());
-  EXPECT_EQ(vrmd[1].i32(vr::kKey), first);
-  EXPECT_EQ(vrmd[2].i32(vr::kKey), 7);
-  EXPECT_EQ(vrmd[3].i32(vr::kKey), 7);
-  EXPECT_EQ(vrmd[4].i32(vr::kKey), first);
-  EXPECT_EQ(vrmd[5].i32(vr::kKey), second);
+  EXPECT_EQ(vrmd[1].get(Vrmd::shuffleKey), first);
+  EXPECT_EQ(vrmd[2].get(Vrmd::shuffleKey), 7);
+  EXPECT_EQ(vrmd[3].get(Vrmd::shuffleKey), 7);
+  EXPECT_EQ(vrmd[4].get(Vrmd::shuffleKey), first);
+  EXPECT_EQ(vrmd[5].get(Vrmd::shuffleKey), second);
 }
 
 // ---------------------------------------------------------------------------------------------

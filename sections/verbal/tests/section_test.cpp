@@ -32,17 +32,17 @@ protected:
   }
   void sentence(const std::string& id, int level, bool used = false) {
     auto rec = support::scItem(id, level, optionFor(id));
-    rec.setTruth(vs::kUsed, used);
+    rec.set(data::Vsmd::used, used);
     s.store(FileId::vsmd).add(rec);
   }
   void reasoning(const std::string& id, int level, bool used = false) {
     auto rec = support::crItem(id, level, optionFor(id));
-    rec.setTruth(vr::kUsed, used);
+    rec.set(data::Vrmd::used, used);
     s.store(FileId::vrmd).add(rec);
   }
   void passage(int number, int questions, int level, bool used = false) {
     auto rec = support::passage(number, questions, level);
-    rec.setTruth(cd::kUsed, used);
+    rec.set(data::Cdd::used, used);
     s.store(FileId::cdd).add(rec);
     for (int k = 1; k <= questions; ++k) {
       const std::string id = "C" + std::to_string(number) + "q" + std::to_string(k);
@@ -435,10 +435,10 @@ TEST_F(VerbalSection, PassageGroupHeaderAndUsedFlagOnTheLastQuestion) {
   ASSERT_EQ(text.substr(0, header.size()), header);
   const int number = std::stoi(text.substr(header.size() + 8)); // "Passage N text."
   auto passageUsed = [&] {
-    const data::Table cdd = s.working(FileId::cdd);
+    const auto cdd = s.working<data::Cdd>();
     for (int slot = 1; slot <= cdd.size(); ++slot) {
-      if (cdd[slot].i16(cd::kNumber) == number)
-        return cdd[slot].truth(cd::kUsed);
+      if (cdd[slot].get(data::Cdd::number) == number)
+        return cdd[slot].get(data::Cdd::used);
     }
     ADD_FAILURE() << "passage " << number << " not found";
     return false;
@@ -507,8 +507,8 @@ TEST_F(VerbalSection, SentenceCorrectionUnderlinesThePartAnswerARepeats) {
   plan("SSR");
   auto item = [&](const std::string& id, const std::string& sentence, const std::string& a) {
     auto rec = support::scItem(id, 3, optionFor(id));
-    rec.setText(vs::kSentence, sentence);
-    rec.setText(vs::kOptions[0], a);
+    rec.set(data::Vsmd::sentence, sentence);
+    rec.set(data::Vsmd::optionA, a);
     s.store(FileId::vsmd).add(rec);
   };
   item("S1", "The birds that nest here flies south.", "flies south");
@@ -628,15 +628,15 @@ TEST_F(VerbalSection, FallbackTakesTheOnlyLevelLeft) {
   ASSERT_EQ(uspd.size(), 2);
   EXPECT_EQ(uspd[1].i32(8), 5) << "the response keeps the level found";
   EXPECT_EQ(uspd[2].i32(8), 2);
-  EXPECT_TRUE(s.working(FileId::vsmd)[2].truth(vs::kUsed));
-  EXPECT_TRUE(s.working(FileId::vrmd)[2].truth(vr::kUsed));
+  EXPECT_TRUE(s.working<data::Vsmd>()[2].get(data::Vsmd::used));
+  EXPECT_TRUE(s.working<data::Vrmd>()[2].get(data::Vrmd::used));
 }
 
 TEST_F(VerbalSection, PassageLeftHalfAnsweredIsPassedOverForAWholeOne) {
   plan("CC");
   passage(1, 2, 3);
   passage(2, 2, 3);
-  s.store(FileId::vcmd)[1].setTruth(vc::kUsed, true); // an earlier test ended inside passage 1
+  s.store<data::Vcmd>()[1].set(data::Vcmd::used, true); // an earlier test ended inside passage 1
   begin();
   EXPECT_EQ(onScreen(), "C2q1");
   answerRight();
@@ -709,7 +709,7 @@ TEST_F(VerbalSection, ResponseIsAppendedAfterTheQuantitativeOnesByteForByte) {
   answer(3); // S1's right option is 1
   EXPECT_EQ(bytes(FileId::uspd), "\"P9\",1,\"Quantitative\",0,0,0,\"P\",0,0\r\n"
                                  "\"S1\",1,\"Verbal\",1,3,5,\"S\",3,0\r\n");
-  EXPECT_TRUE(s.working(FileId::vsmd)[1].truth(vs::kUsed));
+  EXPECT_TRUE(s.working<data::Vsmd>()[1].get(data::Vsmd::used));
   EXPECT_EQ(caption("lab_q_no"), "Question No : 2 of 41 ");
 }
 
