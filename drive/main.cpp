@@ -1,6 +1,10 @@
 // korvat-drive: runs the program without a display from a script (see the README).
 #include "drive/driver.h"
 
+#ifdef KORVAT_WITH_QT
+#include "front/qt/shot.h"
+#endif
+
 #include <CLI/CLI.hpp>
 
 #include <fstream>
@@ -16,7 +20,13 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("korvat-drive ") + KORVAT_VERSION);
   CLI11_PARSE(cli, argc, argv);
 
-  drive::Driver driver(dir, std::cout);
+  drive::Options options;
+#ifdef KORVAT_WITH_QT
+  // Pictures of the screens as the desktop program draws them; built without Qt, `shot` fails.
+  front::QtShooter shooter;
+  options.shooter = &shooter;
+#endif
+  drive::Driver driver(dir, std::cout, options);
   if (script.empty()) return driver.runScript(std::cin);
   std::ifstream in(script);
   if (!in) {

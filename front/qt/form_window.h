@@ -14,6 +14,7 @@
 // their ovals), are no Tab stops. Each control carries an accessible name and role.
 #pragma once
 
+#include "ui/application.h"
 #include "ui/form.h"
 
 #include <QFont>
@@ -27,8 +28,8 @@
 
 namespace front {
 
-/// What the candidate did to a control.
-enum class ControlEvent { Click, GotFocus, MouseMove, MouseDown, KeyPress, Scroll };
+/// What the candidate did to a control: the events of the one event path (ui::Application::deliver).
+using ControlEvent = ui::Event;
 
 /// Receives the candidate's events from the windows.
 class EventSink {

@@ -1,5 +1,5 @@
 // korvat: KORVAT Diagnostic on the desktop.
-#include "app/screens.h"
+#include "program/screens.h"
 #include "app/session.h"
 #include "data/folder_lock.h"
 #include "front/qt/app_folder.h"
@@ -193,8 +193,7 @@ int main(int argc, char** argv) {
                                "folder to keep your results."));
   }
 
-  app::Session session;
-  session.appDir = folder.dir;
+  app::Session session(folder.dir);
   try {
     session.config = app::loadConfig(folder.dir);
   } catch (const app::ConfigError& e) {
@@ -205,13 +204,13 @@ int main(int argc, char** argv) {
     session.config.resultsServer = server;
 
   ui::Application app(platform);
-  app.setContext(&session);
-  app::registerScreens(app);
+  app::attach(app, session);
+  program::registerScreens(app);
   front::Renderer renderer(app);
   platform.attach(&renderer);
   renderer.setOnEnded([] { QCoreApplication::exit(0); });
 
-  renderer.dispatch([&] { app::startProgram(app); });
+  renderer.dispatch([&] { program::startProgram(app); });
   if (app.ended())
     return 0;
   return QApplication::exec();

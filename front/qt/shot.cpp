@@ -1,6 +1,5 @@
-// The PNG renderer behind korvat-drive's `shot`: the screen's window, built by the same
-// renderer as on the desktop, drawn offscreen at a chosen device pixel ratio.
-#include "drive/driver.h"
+#include "front/qt/shot.h"
+
 #include "front/qt/form_window.h"
 #include "front/qt/look.h"
 
@@ -33,18 +32,15 @@ bool ensureApplication(std::string* error) {
 }
 
 } // namespace
-} // namespace front
 
-namespace drive {
-
-bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
-                std::string* error) {
+bool QtShooter::shoot(const ui::Form& form, const std::filesystem::path& png, double scale,
+                      std::string* error) {
   if (!(scale >= 0.25 && scale <= 8)) {
     if (error)
       *error = "the scale must be between 0.25 and 8";
     return false;
   }
-  if (!front::ensureApplication(error))
+  if (!ensureApplication(error))
     return false;
   front::FormWindow window(form.name(), nullptr);
   window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -72,4 +68,4 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   return true;
 }
 
-} // namespace drive
+} // namespace front
