@@ -66,8 +66,7 @@ std::string resultsServerSetting(std::string value, std::string_view setting);
 
 struct Session {
   /// A run on the application folder `appDir`, whose files are written through `writer`.
-  explicit Session(std::filesystem::path appDir = {},
-                   data::Writer& writer = data::systemWriter())
+  explicit Session(std::filesystem::path appDir = {}, data::Writer& writer = data::systemWriter())
       : appDir(std::move(appDir), writer) {}
 
   /// The application folder, with the saves of the event being handled.

@@ -84,9 +84,8 @@ void AppDir::write(const std::filesystem::path& file, std::span<const std::strin
   replaceWithTemp(file, flush);
 }
 
-void AppDir::writeTemp(const std::filesystem::path& file,
-                       std::span<const std::string_view> pieces, Flush flush,
-                       const std::filesystem::path& modeOf) {
+void AppDir::writeTemp(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                       Flush flush, const std::filesystem::path& modeOf) {
   writer_->writeTemp(file, pieces, flush, modeOf);
 }
 

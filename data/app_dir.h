@@ -45,8 +45,8 @@ public:
   std::string read(const std::filesystem::path& file);
   /// Writes a whole file atomically through the writer (see Writer::writeFile); whatever was
   /// pending for it is dropped.
-  void write(const std::filesystem::path& file, std::string_view bytes,
-             Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
+  void write(const std::filesystem::path& file, std::string_view bytes, Flush flush = Flush::ToDisk,
+             const std::filesystem::path& modeOf = {});
   void write(const std::filesystem::path& file, std::span<const std::string_view> pieces,
              Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
   /// The halves of write, for files that must all be ready before any replaces its old

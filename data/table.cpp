@@ -13,8 +13,10 @@ Table::Table(Table&& other) noexcept
     : layout_(other.layout_), records_(std::move(other.records_)) {}
 
 Table& Table::operator=(const Table& other) {
-  layout_ = other.layout_;
-  records_ = other.records_;
+  if (this != &other) {
+    layout_ = other.layout_;
+    records_ = other.records_;
+  }
   return *this;
 }
 

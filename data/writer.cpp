@@ -56,7 +56,6 @@ int syncDirectory(const std::filesystem::path& dir) {
   return fd.close();
 }
 
-
 std::filesystem::path tempPathOf(const std::filesystem::path& file) {
   std::filesystem::path temp = file;
   temp += ".tmp";
@@ -140,9 +139,8 @@ void Writer::writeFile(const std::filesystem::path& file, std::string_view bytes
   writeFile(file, std::span<const std::string_view>(&bytes, 1), flush, modeOf);
 }
 
-void Writer::writeFile(const std::filesystem::path& file,
-                       std::span<const std::string_view> pieces, Flush flush,
-                       const std::filesystem::path& modeOf) {
+void Writer::writeFile(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                       Flush flush, const std::filesystem::path& modeOf) {
   writeTemp(file, pieces, flush, modeOf);
   replaceWithTemp(file, flush);
 }

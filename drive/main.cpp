@@ -6,7 +6,6 @@
 #endif
 
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iostream>
 
@@ -27,7 +26,8 @@ int main(int argc, char** argv) {
   options.shooter = &shooter;
 #endif
   drive::Driver driver(dir, std::cout, options);
-  if (script.empty()) return driver.runScript(std::cin);
+  if (script.empty())
+    return driver.runScript(std::cin);
   std::ifstream in(script);
   if (!in) {
     std::cerr << "korvat-drive: cannot read the script " << script << "\n";

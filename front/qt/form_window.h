@@ -28,7 +28,8 @@
 
 namespace front {
 
-/// What the candidate did to a control: the events of the one event path (ui::Application::deliver).
+/// What the candidate did to a control: the events of the one event path
+/// (ui::Application::deliver).
 using ControlEvent = ui::Event;
 
 /// Receives the candidate's events from the windows.

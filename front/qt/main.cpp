@@ -1,5 +1,4 @@
 // korvat: KORVAT Diagnostic on the desktop.
-#include "program/screens.h"
 #include "app/session.h"
 #include "data/folder_lock.h"
 #include "front/qt/app_folder.h"
@@ -7,6 +6,7 @@
 #include "front/qt/pictures.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
+#include "program/screens.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

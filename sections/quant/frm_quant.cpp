@@ -396,8 +396,8 @@ void frm_quant::cmdConfirm_Click() {
   if (plan_pos >= plan.next()) {
     clock_stopped = true;
     saved_secs = g().g_quant_secs;
-    if (ask({"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK,
-             ui::Icon::None, "Good Luck "}) == ui::Reply::ScreenGone)
+    if (ask({"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK, ui::Icon::None,
+             "Good Luck "}) == ui::Reply::ScreenGone)
       return;
     g().g_quant_secs = saved_secs;
     Update_Test();

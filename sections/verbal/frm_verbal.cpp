@@ -345,8 +345,8 @@ void frm_verbal::cmdConfirm_Click() {
 void frm_verbal::endByLastAnswer() {
   clock_stopped = true;
   saved_secs = g().g_verbal_secs;
-  if (ask({" Verbal Section Over \r\nClick Ok to Continue", ui::Buttons::OK,
-           ui::Icon::Information, "Good Luck"}) == ui::Reply::ScreenGone)
+  if (ask({" Verbal Section Over \r\nClick Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
+           "Good Luck"}) == ui::Reply::ScreenGone)
     return;
   g().g_verbal_done = true;
   g().g_verbal_secs = saved_secs;

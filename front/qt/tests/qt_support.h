@@ -2,11 +2,11 @@
 // on the event loop, and a program whose windows are built by the real renderer.
 #pragma once
 
-#include "program/screens.h"
 #include "app/session.h"
 #include "front/qt/look.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
+#include "program/screens.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

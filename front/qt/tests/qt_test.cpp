@@ -1,6 +1,5 @@
 // The Qt front end against the control model: real widgets clicked with QTest, the model and
 // the widgets compared, the tick during a message box.
-#include "program/screens.h"
 #include "app/session.h"
 #include "drive/driver.h"
 #include "front/qt/look.h"
@@ -8,6 +7,7 @@
 #include "front/qt/renderer.h"
 #include "front/qt/shot.h"
 #include "front/qt/tests/qt_support.h"
+#include "program/screens.h"
 #include "tests/support/scenario.h"
 
 #include <QApplication>
@@ -296,7 +296,8 @@ TEST_F(QtFront, ShotIsTheWindowAtTheScaleAskedWithTheDrawingVisibleAroundLabels)
   EXPECT_FALSE(darkAt(3700)); // under the yellow label
   ASSERT_TRUE(front::QtShooter().shoot(probe, png, 1.5, &error)) << error;
   EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(750, 450));
-  EXPECT_FALSE(front::QtShooter().shoot(probe, dir.path() / "no" / "such" / "folder.png", 1, &error));
+  EXPECT_FALSE(
+      front::QtShooter().shoot(probe, dir.path() / "no" / "such" / "folder.png", 1, &error));
 }
 
 struct AddressCase {
