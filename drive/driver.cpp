@@ -302,8 +302,10 @@ bool Driver::run(std::string_view rawLine) {
     return false;
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
-    if (c.name == all[0])
+    if (c.name == all[0]) {
       command = &c;
+      break;
+    }
   }
   if (!command)
     return fail("unknown command: " + shown(all[0]));
