@@ -30,7 +30,7 @@ Config loadConfig(const std::filesystem::path& appDir) {
   } catch (const data::DataError&) {
     return config;
   }
-  auto trim = [](std::string s) {
+  auto trim = [](const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos)
       return std::string();

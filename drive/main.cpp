@@ -6,10 +6,13 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <fstream>
 #include <iostream>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App cli{"Runs KORVAT Diagnostic without a display, driven by a script of commands read "
                "from SCRIPT or standard input; prints one JSON object per line."};
   std::string dir;
@@ -34,4 +37,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   return driver.runScript(in);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    // Whatever the program could not handle ends the run as a script that cannot go on.
+    std::cerr << "korvat-drive: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "korvat-drive: an unexpected error stopped the program\n";
+  }
+  return 2;
 }

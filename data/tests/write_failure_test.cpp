@@ -202,7 +202,7 @@ void fill(const std::filesystem::path& dir) {
 }
 
 TEST(FullDisk, ARealFullDiskFailsTheWriteCleanlyAndTheCommitCanBeTriedAgain) {
-  SmallDisk disk(2 * 1024 * 1024);
+  SmallDisk disk(std::size_t{2} * 1024 * 1024);
   if (!disk.mounted())
     GTEST_SKIP() << "cannot mount a small memory-backed folder here";
   const auto& app = disk.path();
