@@ -22,7 +22,7 @@ inline data::Record sectionResult(int test, const std::string& name, int seconds
 /// A response; the type code is the code's first character unless given.
 inline data::Record answer(const std::string& code, int test, const std::string& section,
                            int correct, int chosen, int seconds = 30, int level = 3,
-                           const std::string& type = {}) {
+                           std::string type = {}) {
   data::Record r(data::layoutOf(data::FileId::uspd));
   r.setText(1, code);
   r.setI32(2, test);
