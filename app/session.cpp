@@ -5,38 +5,19 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 
 namespace app {
 
+void attach(ui::Application& app, Session& session) {
+  app.setContext(&session);
+  app.setAppDir(&session.appDir);
+}
+
 Session& session(ui::Application& app) {
   assert(app.context() && "the application has no session");
   return *static_cast<Session*>(app.context());
-}
-
-std::int16_t to16(std::int64_t value) {
-  if (value < std::numeric_limits<std::int16_t>::min() ||
-      value > std::numeric_limits<std::int16_t>::max()) {
-    throw std::overflow_error("a counter went past the 16-bit range (" + std::to_string(value) +
-                              ")");
-  }
-  return static_cast<std::int16_t>(value);
-}
-
-std::int16_t add16(std::int32_t a, std::int32_t b) {
-  return to16(static_cast<std::int64_t>(a) + static_cast<std::int64_t>(b));
-}
-
-std::int32_t roundHalfEven(double score) {
-  double r = std::nearbyint(score); // the default rounding mode is to nearest, ties to even
-  if (r < std::numeric_limits<std::int32_t>::min() ||
-      r > std::numeric_limits<std::int32_t>::max()) {
-    throw std::overflow_error("a score went past the 32-bit range");
-  }
-  return static_cast<std::int32_t>(r);
 }
 
 Config loadConfig(const std::filesystem::path& appDir) {
@@ -49,7 +30,7 @@ Config loadConfig(const std::filesystem::path& appDir) {
   } catch (const data::DataError&) {
     return config;
   }
-  auto trim = [](std::string s) {
+  auto trim = [](const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos)
       return std::string();
@@ -209,7 +190,7 @@ void saveSetting(const std::filesystem::path& appDir, const std::string& key,
   data::writeFileAtomic(file, out);
 }
 
-void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state) {
+void writeLogin(data::AppDir& appDir, const std::string& name, std::int16_t state) {
   data::TableOf<data::Lin> lin;
   data::RecordOf<data::Lin> rec;
   rec.set(data::Lin::loginName, name);

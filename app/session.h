@@ -1,11 +1,14 @@
-// app/: program start, the chain of screens and the state the screens pass along it.
+// app/: the state the screens share and pass along the chain of screens, below every screen.
 //
 // `Session` holds the module-level globals, the application directory and the configuration;
-// every screen reaches it through `Screen`. The screens themselves live in app/ (welcome,
-// directions), sections/ and results/; `registerScreens` (app/screens.h) makes them all known
-// to the ui::Application so that they are created on first reference.
+// every screen reaches it through `Screen`, and the procedures that end a run (commit, discard)
+// live beside it. The checked 16-bit arithmetic is in app/checked.h. The screens themselves
+// live above this: program/ (welcome, directions and the registry of every screen), sections/
+// and results/. Nothing here includes a screen.
 #pragma once
 
+#include "app/checked.h"
+#include "data/app_dir.h"
 #include "data/record.h"
 #include "ui/application.h"
 #include "ui/form.h"
@@ -15,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace app {
 
@@ -70,7 +74,12 @@ void saveSetting(const std::filesystem::path& appDir, const std::string& key,
                  const std::string& value);
 
 struct Session {
-  std::filesystem::path appDir;
+  /// A run on the application folder `appDir`, whose files are written through `writer`.
+  explicit Session(std::filesystem::path appDir = {}, data::Writer& writer = data::systemWriter())
+      : appDir(std::move(appDir), writer) {}
+
+  /// The application folder, with the saves of the event being handled.
+  data::AppDir appDir;
   Globals globals;
   Config config;
   /// The first error the start-up check found in the bank, with its place; empty when the
@@ -78,7 +87,10 @@ struct Session {
   std::string bankProblem;
 };
 
-/// The session of an application (set with ui::Application::setContext).
+/// Makes `session` the session of `app`: the screens reach it through Screen, and the event
+/// path runs every event inside its folder's save batch (data::AppDir::inOneEvent).
+void attach(ui::Application& app, Session& session);
+/// The session of an application (see attach).
 Session& session(ui::Application& app);
 
 /// Base of every screen: reaches the session, the globals and the application directory.
@@ -87,18 +99,12 @@ public:
   using ui::Form::Form;
   Session& session() const { return app::session(app()); }
   Globals& g() const { return session().globals; }
-  const std::filesystem::path& appDir() const { return session().appDir; }
+  /// The application folder; its files are read and written through it.
+  data::AppDir& appDir() const { return session().appDir; }
 };
 
-/// 16-bit arithmetic for counters, levels and marks: an overflow is an error, never a
-/// wrap-around.
-std::int16_t add16(std::int32_t a, std::int32_t b);
-std::int16_t to16(std::int64_t value);
-/// A score to whole marks, halves to the even neighbour.
-std::int32_t roundHalfEven(double score);
-
 /// Rewrites the login file with the single record (name, state).
-void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state);
+void writeLogin(data::AppDir& appDir, const std::string& name, std::int16_t state);
 
 /// Commits the working files to the store (busy pointer on meanwhile) and ends the program.
 /// When the commit fails the store keeps its old state and the candidate is asked whether to

@@ -66,9 +66,7 @@ int check(const fs::path& dir) {
   return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App cli{"Builds, exports, checks and simulates KORVAT Diagnostic question banks."};
   cli.set_version_flag("--version", std::string("korvat-bank ") + KORVAT_VERSION);
   cli.require_subcommand(1);
@@ -125,4 +123,18 @@ int main(int argc, char** argv) {
     }
   }
   return bank::simulate(dir, sim, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    // A failure no command reports itself is still reported, never an abort.
+    std::cerr << "korvat-bank: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "korvat-bank: an unexpected error stopped the program\n";
+  }
+  return 2;
 }

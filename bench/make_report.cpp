@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
         "so a power cut cannot lose anything of them the store does not hold. Every other "
         "save is flushed as before.\n"
      << "- A section's click saves each table it changed once, at its end "
-        "(data::inOneEvent): a bank changed by the answer and by the shuffle of the next "
+        "(data::AppDir::inOneEvent): a bank changed by the answer and by the shuffle of the next "
         "choice is written once. A read of a file writes its pending save first, and a "
         "direct write (clearing, the commit) drops it, so no reader can tell.\n"
      << "- The choice of a reading passage counts the unused questions of every passage in "

@@ -14,15 +14,6 @@ namespace data {
 
 namespace {
 
-int gCrashPoint = 0;
-
-/// Marks the start of commit step `n`; the test hook stops the commit there.
-void commitStep(int n) {
-  if (gCrashPoint == n) {
-    throw CrashPoint{n};
-  }
-}
-
 std::size_t indexOf(FileId id) {
   for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
     if (kCopyOrder[i] == id) {
@@ -142,10 +133,6 @@ StoreTables readStore(const std::filesystem::path& appDir) {
   return store;
 }
 
-void setCommitCrashPoint(int step) {
-  gCrashPoint = step;
-}
-
 void recoverStore(const std::filesystem::path& appDir) {
   // Temporary files of interrupted atomic writes never hold anything the store relies on, and
   // one left in place must not be written through (it may be a link planted there).
@@ -204,6 +191,12 @@ std::vector<std::string> storeFilesIn(const std::filesystem::path& dir) {
 }
 
 StoreTables decript_codetext(const std::filesystem::path& appDir) {
+  AppDir dir(appDir);
+  return decript_codetext(dir);
+}
+
+StoreTables decript_codetext(AppDir& dir) {
+  const std::filesystem::path& appDir = dir.path();
   recoverStore(appDir);
   // All eleven are read and checked before any working file is replaced. Each is written
   // beside its working file as soon as it is checked, so only one file's bytes are held at a
@@ -226,7 +219,7 @@ StoreTables decript_codetext(const std::filesystem::path& appDir) {
       // reads them; a power cut cannot lose anything of them that the store does not hold, so
       // they are not flushed (which would cost the start-up a disk flush per file).
       const std::string_view piece = bytes;
-      writeTempFile(workingPath(appDir, id), std::span(&piece, 1), Flush::Later);
+      dir.writeTemp(workingPath(appDir, id), std::span(&piece, 1), Flush::Later);
     }
   } catch (...) {
     for (std::size_t i = 0; i < written; ++i) {
@@ -236,7 +229,7 @@ StoreTables decript_codetext(const std::filesystem::path& appDir) {
   }
   for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
     try {
-      replaceWithTemp(workingPath(appDir, kCopyOrder[i]), Flush::Later);
+      dir.replaceWithTemp(workingPath(appDir, kCopyOrder[i]), Flush::Later);
     } catch (...) {
       for (std::size_t j = i + 1; j < kCopyOrder.size(); ++j) {
         dropTempFile(workingPath(appDir, kCopyOrder[j]));
@@ -248,6 +241,13 @@ StoreTables decript_codetext(const std::filesystem::path& appDir) {
 }
 
 void Save_Data_Files(const std::filesystem::path& appDir) {
+  AppDir dir(appDir);
+  Save_Data_Files(dir);
+}
+
+void Save_Data_Files(AppDir& dir) {
+  const std::filesystem::path& appDir = dir.path();
+  Writer& writer = dir.writer();
   recoverStore(appDir);
 
   // Everything is read, checked and formatted before the store is touched.
@@ -255,7 +255,7 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
   for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
     FileId id = kCopyOrder[i];
     std::filesystem::path working = workingPath(appDir, id);
-    std::string raw = readFile(working);
+    std::string raw = dir.read(working);
     if (isClearedFile(raw)) {
       throw DataError(workingName(id) +
                       ": the working file was cleared (the test was abandoned or already "
@@ -272,14 +272,14 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
   int step = 0;
   try {
     for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
-      commitStep(++step);
+      writer.beforeCommitStep(++step);
       // The staged file takes the mode of the store file it replaces, and is refused when
       // that one is read-only.
-      writeFileAtomic(stagedPath(appDir, kCopyOrder[i]), bytes[i], Flush::ToDisk,
-                      storePath(appDir, kCopyOrder[i]));
+      dir.write(stagedPath(appDir, kCopyOrder[i]), bytes[i], Flush::ToDisk,
+                storePath(appDir, kCopyOrder[i]));
     }
-    commitStep(++step);
-    writeFileAtomic(appDir / kCommitMarker, "staged files complete\r\n");
+    writer.beforeCommitStep(++step);
+    dir.write(appDir / kCommitMarker, "staged files complete\r\n");
   } catch (const DataError&) {
     // Nothing of the store has changed yet: undo the staging. A CrashPoint passes through
     // untouched, as a real crash would.
@@ -291,12 +291,12 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
 
   try {
     for (FileId id : kCopyOrder) {
-      commitStep(++step);
+      writer.beforeCommitStep(++step);
       renameFile(stagedPath(appDir, id), storePath(appDir, id));
     }
-    commitStep(++step);
+    writer.beforeCommitStep(++step);
     syncDir(appDir);
-    commitStep(++step);
+    writer.beforeCommitStep(++step);
     removeFile(appDir / kCommitMarker);
     syncDir(appDir);
   } catch (const DataError& e) {
@@ -308,9 +308,9 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
   // copies the store over it) but is still reported, never passed off as a failed save.
   std::optional<DataError> notCleared;
   for (FileId id : kCopyOrder) {
-    commitStep(++step);
+    writer.beforeCommitStep(++step);
     try {
-      writeFileAtomic(workingPath(appDir, id), kCleared);
+      dir.write(workingPath(appDir, id), kCleared);
     } catch (const DataError& e) {
       if (!notCleared) {
         notCleared = e;
@@ -323,10 +323,15 @@ void Save_Data_Files(const std::filesystem::path& appDir) {
 }
 
 void Clear_Data_Files(const std::filesystem::path& appDir) {
+  AppDir dir(appDir);
+  Clear_Data_Files(dir);
+}
+
+void Clear_Data_Files(AppDir& dir) {
   std::optional<DataError> first;
   for (FileId id : kCopyOrder) {
     try {
-      writeFileAtomic(workingPath(appDir, id), kCleared);
+      dir.write(workingPath(dir.path(), id), kCleared);
     } catch (const DataError& e) {
       if (!first) {
         first = e;

@@ -3,6 +3,7 @@
 // working to store as one unit, and a section's exit discards the working files.
 #pragma once
 
+#include "data/app_dir.h"
 #include "data/schema.h"
 #include "data/table.h"
 
@@ -49,6 +50,8 @@ std::vector<std::string> storeFilesIn(const std::filesystem::path& dir);
 /// cannot be replaced (read-only, not a regular file) or a write that fails replaces none and
 /// leaves nothing behind (throws DataError). An empty store file gives a
 /// 0-byte working file. The copies are not flushed to disk: every start makes them again.
+StoreTables decript_codetext(AppDir& appDir);
+/// The same on the folder `appDir`, written through the system's writer.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
 
 /// Thrown by Save_Data_Files when the store took the test but a working file could not be
@@ -62,22 +65,25 @@ public:
 /// Commits the eleven working files to the store as one unit, then clears the working files.
 /// Throws DataError (leaving the old store whole) when a working file is missing, malformed or
 /// cleared (a cleared set would otherwise wipe the store), or a write fails; throws
-/// WorkingFilesNotCleared, after trying every file, when only the clearing failed.
+/// WorkingFilesNotCleared, after trying every file, when only the clearing failed. Before each
+/// of its numbered steps it tells the folder's writer (Writer::beforeCommitStep): 1-11 stage
+/// each "<store>.new" (kCopyOrder), 12 write the marker, 13-23 rename each staged file over its
+/// store file, 24 flush the folder, 25 remove the marker, 26-36 clear each working file.
+void Save_Data_Files(AppDir& appDir);
+/// The same on the folder `appDir`, written through the system's writer.
 void Save_Data_Files(const std::filesystem::path& appDir);
 
-/// Clears the eleven working files (each to one empty line); the store is not touched.
-void Clear_Data_Files(const std::filesystem::path& appDir);
+/// Number of numbered commit steps (see Save_Data_Files).
+inline constexpr int kCommitSteps = 36;
 
-/// Test hook: when set, the commit throws CrashPoint{n} at its n-th step (1-based), so a test
-/// can stop a child process there and check the store afterwards. 0 disables it. Steps, each
-/// taken before it is done: 1-11 stage each "<store>.new" (kCopyOrder), 12 write the marker,
-/// 13-23 rename each staged file over its store file, 24 flush the folder, 25 remove the
-/// marker, 26-36 clear each working file.
+/// What a test's writer throws to stop the commit at a step, as a crash there would.
 struct CrashPoint {
   int step;
 };
-void setCommitCrashPoint(int step);
-/// Number of numbered commit steps (see setCommitCrashPoint).
-inline constexpr int kCommitSteps = 36;
+
+/// Clears the eleven working files (each to one empty line); the store is not touched.
+void Clear_Data_Files(AppDir& appDir);
+/// The same on the folder `appDir`, written through the system's writer.
+void Clear_Data_Files(const std::filesystem::path& appDir);
 
 } // namespace data

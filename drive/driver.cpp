@@ -1,6 +1,6 @@
 #include "drive/driver.h"
 
-#include "app/screens.h"
+#include "program/screens.h"
 #include "ui/platform.h"
 
 #include <charconv>
@@ -8,7 +8,6 @@
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -248,30 +247,19 @@ Json chartsState(const std::vector<ui::Chart>& charts) {
   return out;
 }
 
-// A control is on view when it and every container around it (a picture box) are visible.
-bool onView(const ui::Form& form, const ui::Control& control) {
-  const ui::Control* c = &control;
-  for (int depth = 0; c && depth < 8; ++depth) {
-    if (!c->visible())
-      return false;
-    if (c->container().empty())
-      return true;
-    c = form.find(c->container());
-  }
-  return true;
-}
-
 } // namespace
 
-Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app_(platform_) {
-  session_.appDir = std::move(appDir);
+Driver::Driver(std::filesystem::path appDir, std::ostream& out, Options options)
+    : out_(out), shooter_(options.shooter),
+      session_(std::move(appDir), options.writer ? *options.writer : data::systemWriter()),
+      app_(platform_) {
   try {
-    session_.config = app::loadConfig(session_.appDir);
+    session_.config = app::loadConfig(session_.appDir.path());
   } catch (const app::ConfigError& e) {
     // Refused at once, before any command runs on a server address that cannot be used.
     fail(e.what());
   }
-  app_.setContext(&session_);
+  app::attach(app_, session_);
   platform_.attach(&app_);
   platform_.onMessageBox = [this](const ui::MessageBox& box, ui::Answer answer) {
     emit(Json{{"event", "msgbox"},
@@ -290,8 +278,15 @@ Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app
               {"title", ui::cp1252ToUtf8(title)},
               {"folder", f.empty() ? Json(nullptr) : Json(f.string())}});
   };
-  platform_.chartPainter = renderChart;
-  app::registerScreens(app_);
+  platform_.chartPainter = [this](const ui::Chart& chart, const std::filesystem::path& png,
+                                  std::string& error) {
+    if (!shooter_) {
+      error = "this build has no Qt front end to draw charts with";
+      return false;
+    }
+    return shooter_->drawChart(chart, png, error);
+  };
+  program::registerScreens(app_);
 }
 
 Driver::~Driver() = default;
@@ -343,271 +338,338 @@ Json Driver::dump(std::string_view name) const {
   return j;
 }
 
+/// What a command needs before it can run, in the order the driver checks it: each level
+/// needs every one before it.
+enum class Needs {
+  Nothing, ///< sets up the run or looks at it
+  Program, ///< a program that has not ended
+  Started, ///< a program that has started
+  Screen,  ///< FORM: a known screen that is loaded and visible
+  Control, ///< CONTROL named after the screen
+  Element, ///< the control found, with its array index when one follows
+};
+
+struct Driver::Command {
+  std::string_view name;
+  Needs needs;
+  bool (Driver::*run)(const Words&);
+  /// CONTROL may be "-", the form itself (no screen handles that: nothing happens).
+  bool formItself = false;
+};
+
+/// The words of a script line and what the checks before its command found.
+struct Driver::Words {
+  const std::vector<std::string>& all;
+  /// The whole line, for a command whose last argument may hold blanks.
+  std::string_view line;
+  ui::Form* form = nullptr;
+  ui::Control* control = nullptr;
+  int index = -1;
+  /// The first word after the control and its index.
+  std::size_t next = 3;
+
+  const std::string& command() const { return all[0]; }
+  /// The command takes from `min` to `max` words after its name.
+  bool count(std::size_t min, std::size_t max) const {
+    return all.size() >= min + 1 && all.size() <= max + 1;
+  }
+};
+
+const Driver::Command Driver::kCommands[] = {
+    {"date", Needs::Nothing, &Driver::date},
+    {"clock", Needs::Nothing, &Driver::clock},
+    {"answer", Needs::Nothing, &Driver::answer},
+    {"dump", Needs::Nothing, &Driver::dumpCommand},
+    {"forms", Needs::Nothing, &Driver::forms},
+    {"folder", Needs::Nothing, &Driver::folder},
+    {"start", Needs::Program, &Driver::start},
+    {"tick", Needs::Started, &Driver::tick},
+    {"close", Needs::Screen, &Driver::close},
+    {"shot", Needs::Screen, &Driver::shot},
+    {"scroll", Needs::Control, &Driver::scroll},
+    {"click", Needs::Element, &Driver::click, true},
+    {"mousemove", Needs::Element, &Driver::pointer},
+    {"mousedown", Needs::Element, &Driver::pointer},
+    {"focus", Needs::Element, &Driver::focus},
+    {"key", Needs::Element, &Driver::key},
+};
+
 bool Driver::run(std::string_view rawLine) {
   std::string_view line = rawLine;
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
     line.remove_suffix(1);
   }
-  const auto words = splitWords(line);
-  if (words.empty() || words[0][0] == '#')
+  const auto all = splitWords(line);
+  if (all.empty() || all[0][0] == '#')
     return true;
   if (failed_)
     return false;
-  const std::string& cmd = words[0];
-  static const std::set<std::string, std::less<>> kCommands = {
-      "date",   "clock", "start",  "click", "mousemove", "mousedown", "focus", "key",
-      "scroll", "close", "answer", "tick",  "dump",      "forms",     "shot",  "folder"};
-  if (!kCommands.contains(cmd))
-    return fail("unknown command: " + shown(cmd));
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (c.name == all[0]) {
+      command = &c;
+      break;
+    }
+  }
+  if (!command)
+    return fail("unknown command: " + shown(all[0]));
+  Words w{all, line};
+  const std::string& cmd = all[0];
 
-  auto argCount = [&](std::size_t min, std::size_t max) {
-    return words.size() >= min + 1 && words.size() <= max + 1;
-  };
-  auto usage = [&](const char* form) { return fail("usage: " + std::string(form)); };
-
-  if (cmd == "date") {
-    data::Date d{};
-    if (!argCount(1, 1) || !parseDay(words[1], d)) {
-      return usage("date YYYY-MM-DD (a day of the calendar, years 1 to 9999)");
-    }
-    platform_.setDate(d);
-    return true;
-  }
-  if (cmd == "clock") {
-    long long s = 0;
-    if (!argCount(1, 1) || !parseInt(words[1], s) || s < 0 || s >= 86400) {
-      return usage("clock SECONDS (0 to 86399)");
-    }
-    platform_.setClock(static_cast<double>(s));
-    return true;
-  }
-  if (cmd == "answer") {
-    ui::Answer a;
-    if (words.size() < 2)
-      return usage("answer Yes|No|OK [after N]");
-    if (words[1] == "Yes") {
-      a = ui::Answer::Yes;
-    } else if (words[1] == "No") {
-      a = ui::Answer::No;
-    } else if (words[1] == "OK") {
-      a = ui::Answer::OK;
-    } else {
-      return usage("answer Yes|No|OK [after N]");
-    }
-    long long ticks = 0;
-    if (words.size() == 4 && words[2] == "after") {
-      if (!parseInt(words[3], ticks) || ticks < 0 || ticks > 10'000'000) {
-        return usage("answer Yes|No|OK [after N]");
-      }
-    } else if (words.size() != 2) {
-      return usage("answer Yes|No|OK [after N]");
-    }
-    platform_.queueAnswer(a, static_cast<int>(ticks));
-    return true;
-  }
-  if (cmd == "folder") {
-    // The rest of the line is the folder, blanks and all; "-" answers that none was chosen.
-    const std::size_t at = line.find("folder") + 6;
-    std::string folder(line.substr(std::min(at, line.size())));
-    folder.erase(0, folder.find_first_not_of(" \t"));
-    if (folder.empty())
-      return usage("folder PATH|-");
-    platform_.queueFolder(folder == "-" ? std::filesystem::path() : std::filesystem::path(folder));
-    return true;
-  }
-  if (cmd == "dump") {
-    if (!argCount(1, 1))
-      return usage("dump FORM");
-    if (!app_.knows(words[1]))
-      return fail("unknown screen: " + shown(words[1]));
-    emit(dump(words[1]));
-    return true;
-  }
-  if (cmd == "forms") {
-    Json list = Json::array();
-    for (ui::Form* f : app_.screens()) {
-      if (f->loaded()) {
-        list.push_back(Json{{"form", f->name()}, {"loaded", true}, {"visible", f->visible()}});
-      }
-    }
-    emit(Json{{"forms", list}});
-    return true;
-  }
-
-  // Everything below acts on the running program.
-  if (app_.ended())
+  if (command->needs > Needs::Nothing && app_.ended())
     return fail("the program has ended; no command can act on it: " + cmd);
+  if (command->needs > Needs::Program && !started_)
+    return fail("the program has not started; the first command must be start");
 
-  auto guarded = [&](const std::function<void()>& body) {
-    try {
-      app_.dispatch(body);
-    } catch (const ui::FrontEndError& e) {
-      return fail(e.what());
+  if (command->needs >= Needs::Screen) {
+    if (all.size() < 2)
+      return fail("missing screen name: " + cmd);
+    const std::string& formName = all[1];
+    if (!app_.knows(formName))
+      return fail("unknown screen: " + shown(formName));
+    w.form = app_.existing(formName);
+    if (!w.form || !w.form->loaded() || !w.form->visible())
+      return fail("screen not on view: " + formName);
+  }
+  if (command->needs >= Needs::Control && all.size() < 3)
+    return fail("missing control name: " + cmd + " " + all[1]);
+
+  if (command->needs >= Needs::Element) {
+    const std::string& controlName = all[2];
+    if (command->formItself && controlName == "-")
+      return true; // no screen has a handler for a click on the form itself
+    long long index = -1;
+    if (all.size() > w.next && parseInt(all[w.next], index))
+      ++w.next;
+    if (!fitsInt(index))
+      return fail("index out of range: " + std::to_string(index) + " (at most 2147483647)");
+    w.index = static_cast<int>(index);
+    w.control = w.form->find(controlName, w.index);
+    if (!w.control) {
+      return fail("unknown control: " + all[1] + " " + shown(controlName) +
+                  (index >= 0 ? "(" + std::to_string(index) + ")" : ""));
     }
-    if (app_.ended() && !endPrinted_) {
-      endPrinted_ = true;
-      // The program's run is over; the folder is free for the next one.
-      folder_.reset();
-      emit(Json{{"event", "end"}});
-    }
+  }
+  return (this->*command->run)(w);
+}
+
+bool Driver::usage(std::string_view form) {
+  return fail("usage: " + std::string(form));
+}
+
+bool Driver::guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ui::FrontEndError& e) {
+    return fail(e.what());
+  }
+  if (app_.ended() && !endPrinted_) {
+    endPrinted_ = true;
+    // The program's run is over; the folder is free for the next one.
+    folder_.reset();
+    emit(Json{{"event", "end"}});
+  }
+  return true;
+}
+
+bool Driver::deliver(const Words& w, ui::Event event, int argument, const char* hidden,
+                     const char* disabled) {
+  ui::Delivery delivery = ui::Delivery::Delivered;
+  ui::Control& control = *w.control;
+  if (!guarded([&] {
+        delivery = app_.deliver(w.form->name(), control.name(), control.index(), event, argument);
+      })) {
+    return false;
+  }
+  // Only an event the control did not take leaves it in place for its key to be read here.
+  const char* reason = nullptr;
+  switch (delivery) {
+  case ui::Delivery::Hidden:
+    reason = hidden;
+    break;
+  case ui::Delivery::Disabled:
+    reason = disabled;
+    break;
+  case ui::Delivery::Delivered:
+  case ui::Delivery::NoScreen:
+  case ui::Delivery::NoControl:
     return true;
-  };
+  }
+  emit(Json{{"event", "ignored"}, {"control", control.key()}, {"reason", reason}});
+  return true;
+}
 
-  if (cmd == "start") {
-    if (!argCount(0, 0))
-      return usage("start");
-    if (started_)
-      return fail("the program has already started");
-    started_ = true;
-    try {
-      folder_.emplace(session_.appDir);
-    } catch (const data::FolderInUse& e) {
-      // As the program does: one box says so and nothing in the folder is touched. The script
-      // was meant for a program that never ran.
-      platform_.messageBox({e.what(), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
-      return fail(e.what());
-    } catch (const data::DataError& e) {
-      // A folder that cannot be used stops the start as any unusable file does.
-      const std::string why = e.what();
-      return guarded([&] {
+bool Driver::date(const Words& w) {
+  data::Date d{};
+  if (!w.count(1, 1) || !parseDay(w.all[1], d))
+    return usage("date YYYY-MM-DD (a day of the calendar, years 1 to 9999)");
+  platform_.setDate(d);
+  return true;
+}
+
+bool Driver::clock(const Words& w) {
+  long long s = 0;
+  if (!w.count(1, 1) || !parseInt(w.all[1], s) || s < 0 || s >= 86400)
+    return usage("clock SECONDS (0 to 86399)");
+  platform_.setClock(static_cast<double>(s));
+  return true;
+}
+
+bool Driver::answer(const Words& w) {
+  const auto& words = w.all;
+  ui::Answer a;
+  if (words.size() < 2)
+    return usage("answer Yes|No|OK [after N]");
+  if (words[1] == "Yes") {
+    a = ui::Answer::Yes;
+  } else if (words[1] == "No") {
+    a = ui::Answer::No;
+  } else if (words[1] == "OK") {
+    a = ui::Answer::OK;
+  } else {
+    return usage("answer Yes|No|OK [after N]");
+  }
+  long long ticks = 0;
+  if (words.size() == 4 && words[2] == "after") {
+    if (!parseInt(words[3], ticks) || ticks < 0 || ticks > kMaxTicks)
+      return usage("answer Yes|No|OK [after N]");
+  } else if (words.size() != 2) {
+    return usage("answer Yes|No|OK [after N]");
+  }
+  platform_.queueAnswer(a, static_cast<int>(ticks));
+  return true;
+}
+
+bool Driver::folder(const Words& w) {
+  // The rest of the line is the folder, blanks and all; "-" answers that none was chosen.
+  const std::size_t at = w.line.find("folder") + 6;
+  std::string chosen(w.line.substr(std::min(at, w.line.size())));
+  chosen.erase(0, chosen.find_first_not_of(" \t"));
+  if (chosen.empty())
+    return usage("folder PATH|-");
+  platform_.queueFolder(chosen == "-" ? std::filesystem::path() : std::filesystem::path(chosen));
+  return true;
+}
+
+bool Driver::dumpCommand(const Words& w) {
+  if (!w.count(1, 1))
+    return usage("dump FORM");
+  if (!app_.knows(w.all[1]))
+    return fail("unknown screen: " + shown(w.all[1]));
+  emit(dump(w.all[1]));
+  return true;
+}
+
+bool Driver::forms(const Words&) {
+  Json list = Json::array();
+  for (ui::Form* f : app_.screens()) {
+    if (f->loaded())
+      list.push_back(Json{{"form", f->name()}, {"loaded", true}, {"visible", f->visible()}});
+  }
+  emit(Json{{"forms", list}});
+  return true;
+}
+
+bool Driver::start(const Words& w) {
+  if (!w.count(0, 0))
+    return usage("start");
+  if (started_)
+    return fail("the program has already started");
+  started_ = true;
+  try {
+    folder_.emplace(session_.appDir.path());
+  } catch (const data::FolderInUse& e) {
+    // As the program does: one box says so and nothing in the folder is touched. The script
+    // was meant for a program that never ran.
+    platform_.messageBox({e.what(), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+    return fail(e.what());
+  } catch (const data::DataError& e) {
+    // A folder that cannot be used stops the start as any unusable file does.
+    const std::string why = e.what();
+    return guarded([&] {
+      app_.dispatch([&] {
         platform_.messageBox({why, ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
         app_.endProgram();
       });
-    }
-    return guarded([&] { app_.show("frm_Welcome"); });
+    });
   }
-  if (!started_)
-    return fail("the program has not started; the first command must be start");
+  return guarded([&] { app_.dispatch([&] { app_.show("frm_Welcome"); }); });
+}
 
-  if (cmd == "tick") {
-    long long n = 1;
-    if (words.size() > 2 ||
-        (words.size() == 2 && (!parseInt(words[1], n) || n < 0 || n > kMaxTicks))) {
-      return usage("tick [N] (N from 0 to 10000000)");
-    }
-    for (long long i = 0; i < n && !app_.ended(); ++i) {
-      bool ok = guarded([&] { platform_.tick(); });
-      if (!ok)
-        return false;
-    }
-    return true;
+bool Driver::tick(const Words& w) {
+  long long n = 1;
+  if (w.all.size() > 2 ||
+      (w.all.size() == 2 && (!parseInt(w.all[1], n) || n < 0 || n > kMaxTicks))) {
+    return usage("tick [N] (N from 0 to 10000000)");
   }
+  for (long long i = 0; i < n && !app_.ended(); ++i) {
+    if (!guarded([&] { app_.dispatch([&] { platform_.tick(); }); }))
+      return false;
+  }
+  return true;
+}
 
-  // Commands on one screen.
-  if (words.size() < 2)
-    return fail("missing screen name: " + cmd);
-  const std::string& formName = words[1];
-  if (!app_.knows(formName))
-    return fail("unknown screen: " + shown(formName));
-  ui::Form* form = app_.existing(formName);
-  if (!form || !form->loaded() || !form->visible()) {
-    return fail("screen not on view: " + formName);
-  }
+bool Driver::close(const Words& w) {
+  if (!w.count(1, 1))
+    return usage("close FORM");
+  return guarded([&] { app_.deliverClose(w.form->name()); });
+}
 
-  if (cmd == "close") {
-    if (!argCount(1, 1))
-      return usage("close FORM");
-    return guarded([form] { form->closeRequested(); });
-  }
-  if (cmd == "shot") {
-    if (words.size() < 3 || words.size() > 4)
+bool Driver::shot(const Words& w) {
+  const auto& words = w.all;
+  if (words.size() < 3 || words.size() > 4)
+    return usage("shot FORM FILE.png [SCALE]");
+  double scale = 1.0;
+  if (words.size() == 4) {
+    try {
+      scale = std::stod(words[3]);
+    } catch (...) {
       return usage("shot FORM FILE.png [SCALE]");
-    double scale = 1.0;
-    if (words.size() == 4) {
-      try {
-        scale = std::stod(words[3]);
-      } catch (...) {
-        return usage("shot FORM FILE.png [SCALE]");
-      }
     }
-    std::string error;
-    if (!renderShot(*form, words[2], scale, &error))
-      return fail("shot failed: " + shown(error));
-    emit(Json{{"event", "shot"}, {"form", formName}, {"file", words[2]}});
-    return true;
   }
+  std::string error = "this build has no Qt front end (configure with KORVAT_BUILD_QT=ON)";
+  if (!shooter_ || !shooter_->shoot(*w.form, words[2], scale, &error))
+    return fail("shot failed: " + shown(error));
+  emit(Json{{"event", "shot"}, {"form", words[1]}, {"file", words[2]}});
+  return true;
+}
 
-  if (words.size() < 3)
-    return fail("missing control name: " + cmd + " " + formName);
-  const std::string& controlName = words[2];
-  long long index = -1;
-  std::size_t nextArg = 3;
-  auto takeIndex = [&]() {
-    if (words.size() > nextArg && parseInt(words[nextArg], index))
-      ++nextArg;
-  };
+bool Driver::scroll(const Words& w) {
+  long long value = 0;
+  if (w.all.size() != 4 || !parseInt(w.all[3], value) || value < 0 || !fitsInt(value))
+    return usage("scroll FORM CONTROL VALUE (VALUE from 0 to 2147483647)");
+  Words bar = w;
+  bar.control = w.form->find(w.all[2]);
+  if (!bar.control || bar.control->kind() != ui::Kind::ScrollBar)
+    return fail("not a scroll bar: " + shown(w.all[2]));
+  return deliver(bar, ui::Event::Scroll, static_cast<int>(value), "hidden or disabled",
+                 "hidden or disabled");
+}
 
-  if (cmd == "scroll") {
-    long long value = 0;
-    if (words.size() != 4 || !parseInt(words[3], value) || value < 0 || !fitsInt(value)) {
-      return usage("scroll FORM CONTROL VALUE (VALUE from 0 to 2147483647)");
-    }
-    ui::Control* bar = form->find(controlName);
-    if (!bar || bar->kind() != ui::Kind::ScrollBar)
-      return fail("not a scroll bar: " + shown(controlName));
-    if (!onView(*form, *bar) || !bar->enabled()) {
-      emit(Json{{"event", "ignored"}, {"control", bar->key()}, {"reason", "hidden or disabled"}});
-      return true;
-    }
-    return guarded([bar, value] { bar->setValue(static_cast<int>(value)); });
-  }
-  if (cmd == "click" && controlName == "-") {
-    return true; // no screen has a handler for a click on the form itself
-  }
-  takeIndex();
-  if (!fitsInt(index))
-    return fail("index out of range: " + std::to_string(index) + " (at most 2147483647)");
-  ui::Control* control = form->find(controlName, static_cast<int>(index));
-  if (!control) {
-    return fail("unknown control: " + formName + " " + shown(controlName) +
-                (index >= 0 ? "(" + std::to_string(index) + ")" : ""));
-  }
-  auto ignored = [&](const char* why) {
-    emit(Json{{"event", "ignored"}, {"control", control->key()}, {"reason", why}});
-    return true;
-  };
-  const bool shown = onView(*form, *control);
-  const bool reachable = shown && control->enabled();
+bool Driver::click(const Words& w) {
+  if (w.all.size() != w.next)
+    return usage("click FORM CONTROL [INDEX]");
+  return deliver(w, ui::Event::Click, 0, "hidden", "disabled");
+}
 
-  if (cmd == "click") {
-    if (words.size() != nextArg)
-      return usage("click FORM CONTROL [INDEX]");
-    if (!reachable)
-      return ignored(shown ? "disabled" : "hidden");
-    return guarded([control] { control->click(); });
-  }
-  if (cmd == "mousemove" || cmd == "mousedown") {
-    if (words.size() != nextArg)
-      return usage("mousemove|mousedown FORM CONTROL [INDEX]");
-    if (!shown)
-      return ignored("hidden");
-    const bool move = cmd == "mousemove";
-    return guarded([control, move] {
-      const auto& handler = move ? control->onMouseMove : control->onMouseDown;
-      if (handler)
-        handler();
-    });
-  }
-  if (cmd == "focus") {
-    if (words.size() != nextArg)
-      return usage("focus FORM CONTROL");
-    if (!reachable)
-      return ignored(shown ? "disabled" : "hidden");
-    return guarded([control] { control->setFocus(); });
-  }
-  if (cmd == "key") {
-    if (words.size() != nextArg + 1 || words[nextArg].size() != 1) {
-      return usage("key FORM CONTROL CHAR");
-    }
-    if (!reachable)
-      return ignored(shown ? "disabled" : "hidden");
-    const char key = words[nextArg][0];
-    return guarded([control, key] {
-      if (control->onKeyPress)
-        control->onKeyPress(key);
-    });
-  }
-  return fail("unknown command: " + cmd);
+bool Driver::pointer(const Words& w) {
+  if (w.all.size() != w.next)
+    return usage("mousemove|mousedown FORM CONTROL [INDEX]");
+  const bool move = w.command() == "mousemove";
+  return deliver(w, move ? ui::Event::MouseMove : ui::Event::MouseDown, 0, "hidden", "hidden");
+}
+
+bool Driver::focus(const Words& w) {
+  if (w.all.size() != w.next)
+    return usage("focus FORM CONTROL");
+  return deliver(w, ui::Event::GotFocus, 0, "hidden", "disabled");
+}
+
+bool Driver::key(const Words& w) {
+  if (w.all.size() != w.next + 1 || w.all[w.next].size() != 1)
+    return usage("key FORM CONTROL CHAR");
+  const auto key = static_cast<unsigned char>(w.all[w.next][0]);
+  return deliver(w, ui::Event::KeyPress, key, "hidden", "disabled");
 }
 
 int Driver::runScript(std::istream& in) {

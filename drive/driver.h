@@ -5,10 +5,13 @@
 
 #include "app/session.h"
 #include "data/folder_lock.h"
+#include "data/writer.h"
 #include "ui/application.h"
 #include "ui/headless.h"
+#include "ui/shooter.h"
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,11 +20,21 @@
 
 namespace drive {
 
+/// What a driver runs with besides its folder and its output.
+struct Options {
+  /// Draws the pictures of `shot`; without one, `shot` fails with an error event.
+  ui::Shooter* shooter = nullptr;
+  /// Writes every file of the program (the real file system when none is given).
+  data::Writer* writer = nullptr;
+};
+
 class Driver {
 public:
   /// A program on the application directory `appDir`, printing its output lines to `out`.
-  Driver(std::filesystem::path appDir, std::ostream& out);
+  Driver(std::filesystem::path appDir, std::ostream& out, Options options = {});
   ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
 
   /// Runs one script line (blank lines and # comments are skipped). Returns false when the
   /// script cannot go on; the error event has been printed then. `start` takes the application
@@ -45,10 +58,40 @@ public:
   bool failed() const { return failed_; }
 
 private:
+  struct Command;
+  struct Words;
+  /// The script's commands, each with its handler and what it needs before it can run.
+  static const Command kCommands[];
+
   void emit(const nlohmann::ordered_json& line);
   bool fail(const std::string& message);
+  bool usage(std::string_view form);
+  /// Runs `body` (which dispatches events), reports a script that cannot go on, and prints the
+  /// end of the program once.
+  bool guarded(const std::function<void()>& body);
+  /// Delivers an event of the candidate; when the control cannot take it, prints an ignored
+  /// event giving `hidden` or `disabled` as the reason.
+  bool deliver(const Words& w, ui::Event event, int argument, const char* hidden,
+               const char* disabled);
+
+  bool date(const Words& w);
+  bool clock(const Words& w);
+  bool answer(const Words& w);
+  bool dumpCommand(const Words& w);
+  bool forms(const Words& w);
+  bool folder(const Words& w);
+  bool start(const Words& w);
+  bool tick(const Words& w);
+  bool close(const Words& w);
+  bool shot(const Words& w);
+  bool scroll(const Words& w);
+  bool click(const Words& w);
+  bool pointer(const Words& w);
+  bool focus(const Words& w);
+  bool key(const Words& w);
 
   std::ostream& out_;
+  ui::Shooter* shooter_;
   // Declared first, so a driver destroyed before its program ended holds the folder until
   // everything else of the program has gone.
   std::optional<data::FolderLock> folder_;
@@ -59,14 +102,5 @@ private:
   bool failed_ = false;
   bool endPrinted_ = false;
 };
-
-/// Renders a screen through the Qt front end (offscreen) into a PNG at `scale` device pixels
-/// per logical pixel. Returns false with a reason in `error` when it cannot.
-bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
-                std::string* error);
-
-/// Draws a chart through the Qt front end (offscreen) into a PNG, as the progress view's export
-/// writes it. Returns false with a reason in `error` when it cannot.
-bool renderChart(const ui::Chart& chart, const std::filesystem::path& png, std::string& error);
 
 } // namespace drive

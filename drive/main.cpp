@@ -1,12 +1,18 @@
 // korvat-drive: runs the program without a display from a script (see the README).
 #include "drive/driver.h"
 
-#include <CLI/CLI.hpp>
+#ifdef KORVAT_WITH_QT
+#include "front/qt/shot.h"
+#endif
 
+#include <CLI/CLI.hpp>
+#include <exception>
 #include <fstream>
 #include <iostream>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App cli{"Runs KORVAT Diagnostic without a display, driven by a script of commands read "
                "from SCRIPT or standard input; prints one JSON object per line."};
   std::string dir;
@@ -16,12 +22,33 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("korvat-drive ") + KORVAT_VERSION);
   CLI11_PARSE(cli, argc, argv);
 
-  drive::Driver driver(dir, std::cout);
-  if (script.empty()) return driver.runScript(std::cin);
+  drive::Options options;
+#ifdef KORVAT_WITH_QT
+  // Pictures of the screens as the desktop program draws them; built without Qt, `shot` fails.
+  front::QtShooter shooter;
+  options.shooter = &shooter;
+#endif
+  drive::Driver driver(dir, std::cout, options);
+  if (script.empty())
+    return driver.runScript(std::cin);
   std::ifstream in(script);
   if (!in) {
     std::cerr << "korvat-drive: cannot read the script " << script << "\n";
     return 2;
   }
   return driver.runScript(in);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    // Whatever the program could not handle ends the run as a script that cannot go on.
+    std::cerr << "korvat-drive: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "korvat-drive: an unexpected error stopped the program\n";
+  }
+  return 2;
 }

@@ -109,8 +109,8 @@ void frm_summary::Form_Load() {
   g().g_test_no = CheckTestNo(appDir(), g());
   if (g().g_test_no == 1) {
     // A new series starts: the results and answers of an earlier one are not part of it.
-    data::writeFileAtomic(data::workingPath(appDir(), data::FileId::tdd), "");
-    data::writeFileAtomic(data::workingPath(appDir(), data::FileId::uspd), "");
+    appDir().write(data::workingPath(appDir().path(), data::FileId::tdd), "");
+    appDir().write(data::workingPath(appDir().path(), data::FileId::uspd), "");
   }
   uspd = loadOrEmpty(appDir(), data::FileId::uspd);
   f("Label1").setCaption("Test Summary ");
@@ -198,9 +198,7 @@ void frm_summary::Label3_Click(int Index) {
 }
 
 void frm_summary::Image1_Click() {
-  const ui::Answer answer =
-      platform().messageBox({kConnected, ui::Buttons::YesNo, ui::Icon::Question, kOrderTitle});
-  if (!loaded() || answer != ui::Answer::Yes)
+  if (ask({kConnected, ui::Buttons::YesNo, ui::Icon::Question, kOrderTitle}) != ui::Reply::Yes)
     return;
   openPage(platform(), orderAddress(session().config.resultsServer), kOrderTitle);
 }
@@ -229,9 +227,7 @@ void frm_summary::Image2_Click() {
 
 void frm_summary::Image3_Click() {
   const TypeCounts counts = countCorrectByType(uspd);
-  const ui::Answer answer =
-      platform().messageBox({kConnected, ui::Buttons::YesNo, ui::Icon::Question, kCompareTitle});
-  if (!loaded() || answer != ui::Answer::Yes)
+  if (ask({kConnected, ui::Buttons::YesNo, ui::Icon::Question, kCompareTitle}) != ui::Reply::Yes)
     return;
 
   const std::int32_t score = Actual_Score(total_marks);
@@ -258,7 +254,7 @@ void frm_summary::Image3_Click() {
   // Other clicks run during the wait and may unload this screen or end the program, so what
   // the rest needs is taken now.
   const std::string compare = comparisonAddress(server, comparison);
-  const std::filesystem::path dir = appDir();
+  data::AppDir& dir = appDir();
   const std::string name = login_name;
   ui::Application& application = app();
   app::Wait_Seconds(application, 5);
@@ -278,9 +274,8 @@ void frm_summary::Image3_Click() {
 }
 
 void frm_summary::Image4_Click() {
-  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
-      "Do you really want to exit", ui::Icon::Exclamation, "Diagnostic KORVAT"));
-  if (!loaded() || answer != ui::Answer::Yes)
+  if (ask(ui::cautiousQuestion("Do you really want to exit", ui::Icon::Exclamation,
+                               "Diagnostic KORVAT")) != ui::Reply::Yes)
     return;
   app::commitAndEnd(app());
 }

@@ -181,16 +181,16 @@ std::int16_t nextTestNo(data::ConstRows<data::Tsgd> tsgd) {
   return lowest != 0 ? field16(tsgd, lowest, Tsgd::test) : std::int16_t{0};
 }
 
-std::int16_t CheckTestNo(const std::filesystem::path& appDir, app::Globals& g) {
+std::int16_t CheckTestNo(data::AppDir& appDir, app::Globals& g) {
   const std::int16_t next = nextTestNo(loadOrEmpty(appDir, data::FileId::tsgd));
   if (next != 0)
     g.g_test_no = next;
   return next;
 }
 
-data::Table loadOrEmpty(const std::filesystem::path& appDir, data::FileId id) {
+data::Table loadOrEmpty(data::AppDir& appDir, data::FileId id) {
   std::error_code ec;
-  if (!std::filesystem::exists(data::workingPath(appDir, id), ec) && !ec) {
+  if (!std::filesystem::exists(data::workingPath(appDir.path(), id), ec) && !ec) {
     return data::Table(data::layoutOf(id));
   }
   return data::loadTable(appDir, id);

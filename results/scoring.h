@@ -88,11 +88,11 @@ std::int16_t nextTestNo(data::ConstRows<data::Tsgd> tsgd);
 
 /// Reads the test status file afresh and returns the next test to take (0 when all are
 /// taken); sets `g.g_test_no` when the result is not 0 and leaves it alone otherwise.
-std::int16_t CheckTestNo(const std::filesystem::path& appDir, app::Globals& g);
+std::int16_t CheckTestNo(data::AppDir& appDir, app::Globals& g);
 
 /// A working file as a table; a file that does not exist reads as an empty table, a malformed
 /// one throws data::DataError naming it.
-data::Table loadOrEmpty(const std::filesystem::path& appDir, data::FileId id);
+data::Table loadOrEmpty(data::AppDir& appDir, data::FileId id);
 
 /// Percent-encodes a query value: the unreserved characters A-Z a-z 0-9 - . _ ~ stay, every
 /// other byte becomes %XX (upper-case hex).

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "data/app_dir.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -148,7 +150,11 @@ bool Application::dispatch(const std::function<void()>& handler) {
     return false;
   ++depth_;
   try {
-    handler();
+    if (appDir_) {
+      appDir_->inOneEvent(handler);
+    } else {
+      handler();
+    }
   } catch (const ProgramEnded&) {
   } catch (const FrontEndError&) {
     --depth_;
@@ -173,6 +179,102 @@ bool Application::dispatch(const std::function<void()>& handler) {
   if (depth_ == 0)
     reapUnloaded();
   return !ended_;
+}
+
+namespace {
+
+// A control is on view when it and every container around it (a picture box) are visible.
+bool onView(const Form& form, const Control& control) {
+  const Control* c = &control;
+  for (int depth = 0; c && depth < 8; ++depth) {
+    if (!c->visible())
+      return false;
+    if (c->container().empty())
+      return true;
+    c = form.find(c->container());
+  }
+  return true;
+}
+
+// Pointer moves and presses reach a disabled control; everything else needs it enabled.
+bool needsEnabled(Event event) {
+  switch (event) {
+  case Event::MouseMove:
+  case Event::MouseDown:
+    return false;
+  case Event::Click:
+  case Event::GotFocus:
+  case Event::KeyPress:
+  case Event::Scroll:
+    return true;
+  }
+  return true;
+}
+
+// What an event does to its control. Handlers are called through copies: a handler may remove
+// its own control (control arrays are rebuilt).
+void perform(Control& control, Event event, int argument) {
+  switch (event) {
+  case Event::Click:
+    control.click();
+    return;
+  case Event::GotFocus:
+    control.setFocus();
+    return;
+  case Event::MouseMove:
+  case Event::MouseDown: {
+    const auto handler = event == Event::MouseMove ? control.onMouseMove : control.onMouseDown;
+    if (handler)
+      handler();
+    return;
+  }
+  case Event::KeyPress: {
+    const auto handler = control.onKeyPress;
+    if (handler)
+      handler(static_cast<char>(argument));
+    return;
+  }
+  case Event::Scroll:
+    control.setValue(argument);
+    return;
+  }
+}
+
+} // namespace
+
+Target Application::reach(std::string_view form, std::string_view control, int index,
+                          Event event) const {
+  if (ended_)
+    return {};
+  const Form* f = existing(form);
+  if (!f || !f->loaded_ || !f->visible_)
+    return {};
+  Control* c = f->find(control, index);
+  if (!c)
+    return {nullptr, Delivery::NoControl};
+  if (!onView(*f, *c))
+    return {c, Delivery::Hidden};
+  if (needsEnabled(event) && !c->enabled())
+    return {c, Delivery::Disabled};
+  return {c, Delivery::Delivered};
+}
+
+Delivery Application::deliver(std::string_view form, std::string_view control, int index,
+                              Event event, int argument) {
+  const Target target = reach(form, control, index, event);
+  if (target.status != Delivery::Delivered)
+    return target.status;
+  Control* c = target.control;
+  dispatch([c, event, argument] { perform(*c, event, argument); });
+  return Delivery::Delivered;
+}
+
+Delivery Application::deliverClose(std::string_view form) {
+  Form* f = ended_ ? nullptr : existing(form);
+  if (!f || !f->loaded_ || !f->visible_)
+    return Delivery::NoScreen;
+  dispatch([f] { f->closeRequested(); });
+  return Delivery::Delivered;
 }
 
 void Application::tick() {

@@ -1,4 +1,5 @@
-// The screen registry and the event dispatch.
+// The screen registry and the one event path: both front ends hand the candidate's events to
+// deliver(), which checks that the control can take them and runs its handler as one event.
 #pragma once
 
 #include "ui/form.h"
@@ -11,7 +12,30 @@
 #include <string>
 #include <vector>
 
+namespace data {
+class AppDir;
+}
+
 namespace ui {
+
+/// What the candidate does to a control, as either front end reports it.
+enum class Event { Click, GotFocus, MouseMove, MouseDown, KeyPress, Scroll };
+
+/// What became of an event of the candidate.
+enum class Delivery {
+  Delivered, ///< the control's handler ran (when it has one)
+  NoScreen,  ///< the screen is not loaded and visible, or the program has ended
+  NoControl, ///< the screen has no such control
+  Hidden,    ///< the control, or a picture box it lies in, is hidden
+  Disabled,  ///< the control is disabled (pointer moves and presses reach it all the same)
+};
+
+/// The control an event would reach, and what stops it when something does (the control is set
+/// for Hidden and Disabled too).
+struct Target {
+  Control* control = nullptr;
+  Delivery status = Delivery::NoScreen;
+};
 
 /// Thrown by Application::endProgram to unwind the handler that ended the program; the event
 /// dispatch catches it, so no further code of any screen runs.
@@ -62,11 +86,28 @@ public:
   [[noreturn]] void endProgram();
   bool ended() const { return ended_; }
 
-  /// Runs one event to completion. A data error or any other failure inside a handler is
-  /// shown in a message box and ends the program in order (no timer ticks while that box is
-  /// open); FrontEndError passes through.
+  /// Runs one event to completion, inside the save batch of the application folder when one is
+  /// set (setAppDir). A data error or any other failure inside a handler, or in writing the
+  /// event's saves, is shown in a message box and ends the program in order (no timer ticks
+  /// while that box is open); FrontEndError passes through.
   /// Returns false when the program has ended.
   bool dispatch(const std::function<void()>& handler);
+
+  /// Where an event of the candidate on control `control` (array element `index`, -1 for none)
+  /// of screen `form` would go. Every event needs the screen loaded and visible and the control
+  /// on view (it and the picture boxes it lies in visible); all but pointer moves and presses
+  /// need it enabled too.
+  Target reach(std::string_view form, std::string_view control, int index, Event event) const;
+  /// Delivers an event of the candidate: when reach() lets it through, runs what the control
+  /// model says the event does (a click, the focus, the pointer and key handlers, a scroll bar's
+  /// new position) as one event (dispatch). `argument` is the character of a key press (a
+  /// Windows-1252 byte) or the scroll bar's new position. Returns what stopped it, or
+  /// Delivered.
+  Delivery deliver(std::string_view form, std::string_view control, int index, Event event,
+                   int argument = 0);
+  /// The candidate closed the window of `form` through its frame: runs its closeRequested as one
+  /// event when the screen is loaded and visible.
+  Delivery deliverClose(std::string_view form);
 
   /// One one-second tick of every running timer of every loaded screen.
   void tick();
@@ -78,6 +119,9 @@ public:
   /// State that the screens share (the module-level globals); owned elsewhere.
   void setContext(void* context) { context_ = context; }
   void* context() const { return context_; }
+  /// The application folder whose save batch every event runs in (see dispatch); owned
+  /// elsewhere, by the state that the screens share.
+  void setAppDir(data::AppDir* appDir) { appDir_ = appDir; }
 
 private:
   bool ensureLoaded(Form& form);
@@ -93,6 +137,7 @@ private:
   Form* active_ = nullptr;
   std::function<void(Form&)> closeHandler_;
   void* context_ = nullptr;
+  data::AppDir* appDir_ = nullptr;
   int depth_ = 0;
   bool ended_ = false;
   bool stopping_ = false; ///< a failure is being shown; the program ends after it

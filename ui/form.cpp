@@ -56,6 +56,21 @@ void Form::closeRequested() {
   }
 }
 
+Reply Form::ask(const MessageBox& box) {
+  const Answer answer = platform().messageBox(box);
+  if (!loaded_)
+    return Reply::ScreenGone;
+  switch (answer) {
+  case Answer::OK:
+    return Reply::OK;
+  case Answer::Yes:
+    return Reply::Yes;
+  case Answer::No:
+    return Reply::No;
+  }
+  return Reply::No;
+}
+
 void Form::Show() {
   app_->show(name_);
 }

@@ -3,6 +3,7 @@
 
 #include "ui/chart.h"
 #include "ui/control.h"
+#include "ui/platform.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,11 @@
 namespace ui {
 
 class Application;
-class Platform;
+
+/// What a question a screen asked came back with: the button pressed, or ScreenGone when the
+/// screen was unloaded (or the program ended) while the box was open. A handler that gets
+/// ScreenGone must not touch its screen any more.
+enum class Reply { OK, Yes, No, ScreenGone };
 
 /// A shape drawn on a form, in twips. A circle keeps its centre in (x1, y1) and radius in x2.
 struct Shape {
@@ -69,6 +74,10 @@ public:
 
   bool loaded() const { return loaded_; }
   bool visible() const { return visible_; }
+
+  /// Shows a modal box (see Platform::messageBox) and says what came of it; the section timers
+  /// keep ticking meanwhile, and may unload this screen.
+  [[nodiscard]] Reply ask(const MessageBox& box);
 
   /// Runs once, when the screen is loaded.
   virtual void Form_Load() {}

@@ -170,7 +170,8 @@ TEST(Config, ASettingIsWrittenInPlaceKeepingEveryOtherLine) {
 
 TEST(Login, WritesExactlyOneRecord) {
   support::TempDir dir;
-  app::writeLogin(dir.path(), "STUDENT", 1);
+  data::AppDir folder(dir.path());
+  app::writeLogin(folder, "STUDENT", 1);
   EXPECT_EQ(data::readFile(dir.path() / "dlin.dll"), "\"STUDENT\",1\r\n");
 }
 

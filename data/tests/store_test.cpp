@@ -1,4 +1,5 @@
 #include "data/store.h"
+#include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
 
 #include <functional>
@@ -203,9 +204,11 @@ TEST_F(StoreTest, RecoveryDropsUnfinishedStaging) {
 int commitDyingAt(const std::filesystem::path& app, int step) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    setCommitCrashPoint(step);
+    testing::FailingWriter writer;
+    writer.crashAtCommitStep(step);
+    AppDir dir(app, writer);
     try {
-      Save_Data_Files(app);
+      Save_Data_Files(dir);
     } catch (const CrashPoint&) {
       ::_exit(3);
     } catch (...) {

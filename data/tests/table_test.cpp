@@ -1,9 +1,12 @@
+#include "data/app_dir.h"
 #include "data/table.h"
+#include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
 
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 namespace data {
@@ -133,7 +136,6 @@ TEST(SaveTable, UnwritableRecordLeavesOldFile) {
 class InOneEvent : public ::testing::Test {
 protected:
   InOneEvent() : t_(layoutOf(FileId::tsgd)) { saveTable(dir_.path(), FileId::tsgd, t_); }
-  ~InOneEvent() override { setWriteFailure(0, 0); }
 
   /// Adds test number `n` to the table.
   void add(int n) {
@@ -141,7 +143,8 @@ protected:
     r.setI32(1, n);
     t_.add(r);
   }
-  void saveLater() { data::saveLater(dir_.path(), FileId::tsgd, t_); }
+  void saveLater() { app_.saveLater(FileId::tsgd, t_); }
+  void inOneEvent(const std::function<void()>& event) { app_.inOneEvent(event); }
   /// The file's bytes, read past the data layer so nothing pending is written first.
   std::string onDisk() const {
     std::ifstream in(workingPath(dir_.path(), FileId::tsgd), std::ios::binary);
@@ -149,11 +152,13 @@ protected:
   }
 
   TempDir dir_;
+  testing::FailingWriter writer_;
+  AppDir app_{dir_.path(), writer_};
   Table t_;
 };
 
 TEST_F(InOneEvent, ATableSavedTwiceIsWrittenOnceWithItsLastContents) {
-  setWriteFailure(0, 0);
+  writer_.failAt(0, 0);
   inOneEvent([&] {
     add(1);
     saveLater();
@@ -162,28 +167,28 @@ TEST_F(InOneEvent, ATableSavedTwiceIsWrittenOnceWithItsLastContents) {
     inOneEvent([&] { saveLater(); }); // a tick inside the event writes nothing either
     EXPECT_EQ(onDisk(), "");
   });
-  EXPECT_EQ(writesSoFar(), 1);
+  EXPECT_EQ(writer_.writes(), 1);
   EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n2,#FALSE#,#FALSE#\r\n");
 }
 
 TEST_F(InOneEvent, AReaderInsideTheEventSeesThePendingSave) {
   saveTable(dir_.path(), FileId::tdd, Table(layoutOf(FileId::tdd)));
-  setWriteFailure(0, 0);
+  writer_.failAt(0, 0);
   inOneEvent([&] {
     add(1);
     saveLater();
-    loadTable(dir_.path(), FileId::tdd);
-    EXPECT_EQ(writesSoFar(), 0) << "reading another file leaves the save for the end";
-    EXPECT_EQ(loadTable(dir_.path(), FileId::tsgd).size(), 1);
+    loadTable(app_, FileId::tdd);
+    EXPECT_EQ(writer_.writes(), 0) << "reading another file leaves the save for the end";
+    EXPECT_EQ(loadTable(app_, FileId::tsgd).size(), 1);
   });
-  EXPECT_EQ(writesSoFar(), 1);
+  EXPECT_EQ(writer_.writes(), 1);
 }
 
 TEST_F(InOneEvent, ADirectWriteInsideTheEventIsNotWrittenOver) {
   inOneEvent([&] {
     add(1);
     saveLater();
-    writeFileAtomic(workingPath(dir_.path(), FileId::tsgd), "\r\n"); // as clearing does
+    app_.write(workingPath(dir_.path(), FileId::tsgd), "\r\n"); // as clearing does
   });
   EXPECT_EQ(onDisk(), "\r\n");
 }
@@ -196,6 +201,22 @@ TEST_F(InOneEvent, AnEventThatFailsDropsItsPendingSaves) {
                }),
                std::runtime_error);
   inOneEvent([] {});
+  EXPECT_EQ(onDisk(), "");
+}
+
+TEST_F(InOneEvent, ATableThatGoesBeforeTheEventEndsTakesItsSaveWithIt) {
+  writer_.failAt(0, 0);
+  add(1);
+  auto other = std::make_unique<Table>(layoutOf(FileId::tdd));
+  inOneEvent([&] {
+    auto gone = std::make_unique<Table>(t_);
+    app_.saveLater(FileId::tsgd, *gone);
+    gone.reset();
+    // A table made afresh, perhaps where the old one was, is a save of its own.
+    other = std::make_unique<Table>(layoutOf(FileId::tdd));
+    app_.saveLater(FileId::tdd, *other);
+  });
+  EXPECT_EQ(writer_.writes(), 1);
   EXPECT_EQ(onDisk(), "");
 }
 

@@ -1,6 +1,7 @@
 // Writes that the system refuses: an injected failure of any kind, a real full disk (a small
 // memory-backed folder), and the commit with each of its writes failing in turn.
 #include "data/store.h"
+#include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
 
 #include <cerrno>
@@ -33,10 +34,6 @@ Snapshot storeFiles(const std::filesystem::path& dir) {
   return files;
 }
 
-struct WriteHookOff {
-  ~WriteHookOff() { setWriteFailure(0, 0); }
-};
-
 /// While it lives, new temporary folders go to a memory-backed file system when there is one:
 /// the commit below runs two dozen times, and on a busy disk its flushes would cost seconds.
 class FoldersInMemory {
@@ -62,15 +59,15 @@ private:
 };
 
 TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
-  WriteHookOff hookOff;
+  testing::FailingWriter writer;
   TempDir dir;
   const auto file = dir.path() / "tdd.enc";
   writeFileAtomic(file, "old\r\n");
   for (int error : {ENOSPC, EIO, EDQUOT, EROFS, EACCES}) {
     SCOPED_TRACE(std::strerror(error));
-    setWriteFailure(1, error);
+    writer.failAt(1, error);
     try {
-      writeFileAtomic(file, std::string(10000, 'x'));
+      writer.writeFile(file, std::string(10000, 'x'));
       ADD_FAILURE() << "the write did not fail";
     } catch (const DataError& e) {
       const std::string m = e.what();
@@ -78,17 +75,17 @@ TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
       EXPECT_NE(m.find(std::strerror(error)), std::string::npos) << m;
     }
     EXPECT_EQ(snapshot(dir.path()), (Snapshot{{"tdd.enc", "old\r\n"}}));
-    EXPECT_EQ(writesSoFar(), 1);
+    EXPECT_EQ(writer.writes(), 1);
   }
   // Only the n-th write fails, unless the failure sticks.
-  setWriteFailure(2, ENOSPC);
-  EXPECT_NO_THROW(writeFileAtomic(file, "1"));
-  EXPECT_THROW(writeFileAtomic(file, "2"), DataError);
-  EXPECT_NO_THROW(writeFileAtomic(file, "3"));
-  setWriteFailure(2, ENOSPC, /*sticky=*/true);
-  EXPECT_NO_THROW(writeFileAtomic(file, "4"));
-  EXPECT_THROW(writeFileAtomic(file, "5"), DataError);
-  EXPECT_THROW(writeFileAtomic(file, ""), DataError) << "an empty file fails too";
+  writer.failAt(2, ENOSPC);
+  EXPECT_NO_THROW(writer.writeFile(file, "1"));
+  EXPECT_THROW(writer.writeFile(file, "2"), DataError);
+  EXPECT_NO_THROW(writer.writeFile(file, "3"));
+  writer.failAt(2, ENOSPC, /*sticky=*/true);
+  EXPECT_NO_THROW(writer.writeFile(file, "4"));
+  EXPECT_THROW(writer.writeFile(file, "5"), DataError);
+  EXPECT_THROW(writer.writeFile(file, ""), DataError) << "an empty file fails too";
   EXPECT_EQ(readFile(file), "4");
 }
 
@@ -96,9 +93,10 @@ TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
 // new files and as a disk that fills up: no working file is replaced by a partial copy and no
 // temporary file is left behind.
 TEST(WriteFailure, TheStartUpCopyWithAnyOfItsWritesFailingLeavesTheWorkingFilesAsTheyWere) {
-  WriteHookOff hookOff;
+  testing::FailingWriter writer;
   FoldersInMemory inMemory;
   TempDir dir;
+  AppDir app(dir.path(), writer);
   testing::writeStore(dir.path(), testing::sampleStore());
   for (FileId id : kCopyOrder) {
     writeFileAtomic(workingPath(dir.path(), id), "left from before\r\n");
@@ -107,13 +105,13 @@ TEST(WriteFailure, TheStartUpCopyWithAnyOfItsWritesFailingLeavesTheWorkingFilesA
   for (const int err : {EACCES, ENOSPC}) {
     for (int n = 1; n <= static_cast<int>(kCopyOrder.size()); ++n) {
       SCOPED_TRACE("write " + std::to_string(n) + " fails with " + std::strerror(err));
-      setWriteFailure(n, err);
-      EXPECT_THROW(decript_codetext(dir.path()), DataError);
+      writer.failAt(n, err);
+      EXPECT_THROW(decript_codetext(app), DataError);
       EXPECT_EQ(snapshot(dir.path()), before);
     }
   }
-  setWriteFailure(0, 0);
-  decript_codetext(dir.path());
+  writer.failAt(0, 0);
+  decript_codetext(app);
   for (FileId id : kCopyOrder) {
     EXPECT_EQ(readFile(workingPath(dir.path(), id)), readFile(storePath(dir.path(), id)));
   }
@@ -123,7 +121,7 @@ TEST(WriteFailure, TheStartUpCopyWithAnyOfItsWritesFailingLeavesTheWorkingFilesA
 // working files are kept for another try; after it the store holds the test and the failure
 // says the results were saved.
 TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
-  WriteHookOff hookOff;
+  testing::FailingWriter writer;
   FoldersInMemory inMemory;
   constexpr int kStaged = 11;
   constexpr int kMarker = kStaged + 1;
@@ -142,17 +140,18 @@ TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
       working[storeName(id)] = readFile(workingPath(dir.path(), id));
     }
 
-    setWriteFailure(n, ENOSPC);
+    writer.failAt(n, ENOSPC);
+    AppDir app(dir.path(), writer);
     bool saved = false;
     try {
-      Save_Data_Files(dir.path());
+      Save_Data_Files(app);
       ADD_FAILURE() << "the commit did not report the failed write";
     } catch (const WorkingFilesNotCleared& e) {
       saved = true;
       EXPECT_NE(std::string(e.what()).find(".enc"), std::string::npos) << e.what();
     } catch (const DataError&) {
     }
-    setWriteFailure(0, 0);
+    writer.failAt(0, 0);
 
     EXPECT_EQ(saved, n > kMarker);
     EXPECT_EQ(storeFiles(dir.path()), saved ? working : oldStore);
@@ -166,7 +165,7 @@ TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
         cleared += readFile(workingPath(dir.path(), id)) == "\r\n";
       EXPECT_EQ(cleared, 10);
     } else {
-      EXPECT_NO_THROW(Save_Data_Files(dir.path())) << "another try must succeed";
+      EXPECT_NO_THROW(Save_Data_Files(app)) << "another try must succeed";
       EXPECT_EQ(storeFiles(dir.path()), working);
     }
   }
@@ -203,7 +202,7 @@ void fill(const std::filesystem::path& dir) {
 }
 
 TEST(FullDisk, ARealFullDiskFailsTheWriteCleanlyAndTheCommitCanBeTriedAgain) {
-  SmallDisk disk(2 * 1024 * 1024);
+  SmallDisk disk(std::size_t{2} * 1024 * 1024);
   if (!disk.mounted())
     GTEST_SKIP() << "cannot mount a small memory-backed folder here";
   const auto& app = disk.path();

@@ -20,6 +20,7 @@
 
 #include "front/qt/answers.h"
 #include "front/qt/zoom.h"
+#include "ui/application.h"
 #include "ui/form.h"
 
 #include <QFont>
@@ -35,8 +36,9 @@
 
 namespace front {
 
-/// What the candidate did to a control.
-enum class ControlEvent { Click, GotFocus, MouseMove, MouseDown, KeyPress, Scroll };
+/// What the candidate did to a control: the events of the one event path
+/// (ui::Application::deliver).
+using ControlEvent = ui::Event;
 
 /// Receives the candidate's events from the windows.
 class EventSink {

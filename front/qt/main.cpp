@@ -1,5 +1,4 @@
 // korvat: KORVAT Diagnostic on the desktop.
-#include "app/screens.h"
 #include "app/session.h"
 #include "data/folder_lock.h"
 #include "front/qt/app_folder.h"
@@ -9,6 +8,7 @@
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
 #include "front/qt/zoom.h"
+#include "program/screens.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -198,8 +198,7 @@ int main(int argc, char** argv) {
                                "folder to keep your results."));
   }
 
-  app::Session session;
-  session.appDir = folder.dir;
+  app::Session session(folder.dir);
   try {
     session.config = app::loadConfig(folder.dir);
   } catch (const app::ConfigError& e) {
@@ -220,8 +219,8 @@ int main(int argc, char** argv) {
     });
   }
   ui::Application app(platform);
-  app.setContext(&session);
-  app::registerScreens(app);
+  app::attach(app, session);
+  program::registerScreens(app);
   front::Renderer renderer(app);
   platform.attach(&renderer);
   renderer.setOnEnded([] { QCoreApplication::exit(0); });
@@ -240,7 +239,7 @@ int main(int argc, char** argv) {
     }
   });
 
-  renderer.dispatch([&] { app::startProgram(app); });
+  renderer.dispatch([&] { program::startProgram(app); });
   if (app.ended())
     return 0;
   return QApplication::exec();

@@ -73,6 +73,10 @@ bool Renderer::anyScreenOnView() const {
 }
 
 bool Renderer::dispatch(const std::function<void()>& handler) {
+  return run([&] { app_.dispatch(handler); });
+}
+
+bool Renderer::run(const std::function<void()>& body) {
   if (app_.ended()) {
     finish();
     return false;
@@ -85,7 +89,7 @@ bool Renderer::dispatch(const std::function<void()>& handler) {
   };
   ++depth_;
   try {
-    app_.dispatch(handler);
+    body();
   } catch (const std::exception& e) {
     // Only a fault of the program itself gets here (an unknown screen, say): the screens'
     // own failures are shown and handled by the dispatch.
@@ -209,79 +213,25 @@ void Renderer::controlEvent(const std::string& form, const std::string& control,
   // What showing and hiding windows makes Qt report is no act of the candidate.
   if (syncing_)
     return;
-  auto find = [&]() -> ui::Control* {
-    if (app_.ended())
-      return nullptr;
-    ui::Form* f = app_.existing(form);
-    if (!f || !f->loaded() || !f->visible())
-      return nullptr;
-    ui::Control* c = f->find(control, index);
-    if (!c || !c->visible() || !c->enabled())
-      return nullptr;
-    return c;
-  };
-  ui::Control* target = find();
-  if (!target)
+  const ui::Target target = app_.reach(form, control, index, event);
+  if (target.status != ui::Delivery::Delivered)
     return;
-  // Pointer moves and presses without a handler change nothing; they need no resync.
-  if ((event == ControlEvent::MouseMove && !target->onMouseMove) ||
-      (event == ControlEvent::MouseDown && !target->onMouseDown) ||
-      (event == ControlEvent::KeyPress && !target->onKeyPress) ||
-      (event == ControlEvent::GotFocus && target->form().focus() == target)) {
+  // Pointer moves and presses without a handler change nothing; they need no resync. Nor does
+  // Qt's report of a focus the model already holds.
+  const ui::Control& c = *target.control;
+  if ((event == ControlEvent::MouseMove && !c.onMouseMove) ||
+      (event == ControlEvent::MouseDown && !c.onMouseDown) ||
+      (event == ControlEvent::KeyPress && !c.onKeyPress) ||
+      (event == ControlEvent::GotFocus && c.form().focus() == &c)) {
     return;
   }
-  dispatch([&] {
-    ui::Control* c = find();
-    if (!c)
-      return;
-    switch (event) {
-    case ControlEvent::Click:
-      if (c->kind() == ui::Kind::OptionButton) {
-        c->click();
-      } else if (c->onClick) {
-        // A copy: the handler may remove its own control (control arrays are rebuilt).
-        const auto handler = c->onClick;
-        handler();
-      }
-      return;
-    case ControlEvent::GotFocus:
-      c->setFocus();
-      return;
-    case ControlEvent::MouseMove: {
-      const auto handler = c->onMouseMove;
-      if (handler)
-        handler();
-      return;
-    }
-    case ControlEvent::MouseDown: {
-      const auto handler = c->onMouseDown;
-      if (handler)
-        handler();
-      return;
-    }
-    case ControlEvent::KeyPress: {
-      const auto handler = c->onKeyPress;
-      if (handler)
-        handler(static_cast<char>(argument));
-      return;
-    }
-    case ControlEvent::Scroll:
-      c->setValue(argument);
-      return;
-    }
-  });
+  run([&] { app_.deliver(form, control, index, event, argument); });
 }
 
 void Renderer::closeRequested(const std::string& form) {
   if (syncing_)
     return;
-  dispatch([&] {
-    if (app_.ended())
-      return;
-    ui::Form* f = app_.existing(form);
-    if (f && f->loaded() && f->visible())
-      f->closeRequested();
-  });
+  run([&] { app_.deliverClose(form); });
 }
 
 void Renderer::finish() {

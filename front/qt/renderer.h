@@ -61,6 +61,9 @@ public:
   void closeRequested(const std::string& form) override;
 
 private:
+  /// Runs `body`, which hands one event to the application (dispatch, deliver), then brings
+  /// every window up to date and ends the program when no screen is left on view.
+  bool run(const std::function<void()>& body);
   void finish();
   bool anyScreenOnView() const;
 

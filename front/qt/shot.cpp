@@ -1,7 +1,8 @@
-// The PNG renderer behind korvat-drive's `shot`: the screen's window, built by the same
-// renderer as on the desktop, drawn offscreen at a chosen device pixel ratio; and the charts
-// the progress view exports, drawn by the same code as on the desktop.
-#include "drive/driver.h"
+// Pictures for korvat-drive: a screen's window, built by the same renderer as on the desktop,
+// drawn offscreen at a chosen device pixel ratio, and the charts the progress view exports,
+// drawn by the same code as on the desktop.
+#include "front/qt/shot.h"
+
 #include "front/qt/chart_view.h"
 #include "front/qt/form_window.h"
 #include "front/qt/look.h"
@@ -35,18 +36,15 @@ bool ensureApplication(std::string* error) {
 }
 
 } // namespace
-} // namespace front
 
-namespace drive {
-
-bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
-                std::string* error) {
+bool QtShooter::shoot(const ui::Form& form, const std::filesystem::path& png, double scale,
+                      std::string* error) {
   if (!(scale >= 0.25 && scale <= 8)) {
     if (error)
       *error = "the scale must be between 0.25 and 8";
     return false;
   }
-  if (!front::ensureApplication(error))
+  if (!ensureApplication(error))
     return false;
   front::FormWindow window(form.name(), nullptr);
   window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -74,13 +72,14 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   return true;
 }
 
-bool renderChart(const ui::Chart& chart, const std::filesystem::path& png, std::string& error) {
+bool QtShooter::drawChart(const ui::Chart& chart, const std::filesystem::path& png,
+                          std::string& error) {
   std::string why;
-  if (!front::ensureApplication(&why)) {
+  if (!ensureApplication(&why)) {
     error = why;
     return false;
   }
-  return front::saveChartPng(chart, png, error);
+  return saveChartPng(chart, png, error);
 }
 
-} // namespace drive
+} // namespace front

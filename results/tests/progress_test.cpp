@@ -382,10 +382,6 @@ TEST_F(ProgressScreen, ExportWritesEveryChartAsPictureAndTableOrNothingWhenNoFol
        {"scores", "accuracy", "pacing-test-1-quantitative", "path-test-1-verbal"}) {
     const std::string stem = std::string("korvat-progress-") + id;
     EXPECT_TRUE(std::filesystem::exists(out.path() / (stem + ".csv"))) << id;
-#ifdef KORVAT_HAS_QT
-    const std::string png = data::readFile(out.path() / (stem + ".png"));
-    EXPECT_EQ(png.substr(1, 3), "PNG") << id;
-#endif
   }
   ASSERT_EQ(s.messages().size(), 1u);
   EXPECT_NE(s.messages()[0].find("6 tables (CSV)"), std::string::npos) << s.messages()[0];

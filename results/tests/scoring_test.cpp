@@ -234,21 +234,23 @@ TEST(CheckTestNo, FindsTheLowestTestNotTakenAndSetsTheGlobalOnlyThen) {
     data::saveTable(dir.path(), FileId::tsgd, tsgd);
     app::Globals g;
     g.g_test_no = 9;
-    EXPECT_EQ(results::CheckTestNo(dir.path(), g), c.expected) << c.name;
+    data::AppDir folder(dir.path());
+    EXPECT_EQ(results::CheckTestNo(folder, g), c.expected) << c.name;
     EXPECT_EQ(g.g_test_no, c.expected == 0 ? 9 : c.expected) << c.name;
   }
 }
 
 TEST(CheckTestNo, ReadsTheFileAfreshAndTreatsAMissingOneAsEmpty) {
   support::TempDir dir;
+  data::AppDir folder(dir.path());
   app::Globals g;
-  EXPECT_EQ(results::CheckTestNo(dir.path(), g), 0);
+  EXPECT_EQ(results::CheckTestNo(folder, g), 0);
   data::Table tsgd(data::layoutOf(FileId::tsgd));
   tsgd.add(support::testStatus(4, false));
   data::saveTable(dir.path(), FileId::tsgd, tsgd);
-  EXPECT_EQ(results::CheckTestNo(dir.path(), g), 4);
+  EXPECT_EQ(results::CheckTestNo(folder, g), 4);
   std::ofstream(data::workingPath(dir.path(), FileId::tsgd)) << "4,#MAYBE#,#FALSE#\r\n";
-  EXPECT_THROW(results::CheckTestNo(dir.path(), g), data::DataError);
+  EXPECT_THROW(results::CheckTestNo(folder, g), data::DataError);
 }
 
 TEST(PercentEncode, KeepsUnreservedCharactersAndEncodesEveryOtherByte) {

@@ -1,6 +1,6 @@
 #include "sections/common/engine.h"
 
-#include "app/session.h"
+#include "app/checked.h"
 
 #include <cmath>
 

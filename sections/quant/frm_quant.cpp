@@ -117,9 +117,7 @@ frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
   for (const auto& b : buttons) {
     auto& button = add(b.name, ui::Kind::Button, left, 6720, 1215, 375, b.caption);
     button.setVisible(false);
-    // A click saves each table it changed once, at its end (an answer and the shuffle of
-    // the next choice may both change a bank).
-    button.onClick = [this, h = b.handler] { data::inOneEvent([this, h] { (this->*h)(); }); };
+    button.onClick = [this, h = b.handler] { (this->*h)(); };
     left += 1320;
   }
   (*this)("cmdnext").setEnabled(false);
@@ -131,7 +129,7 @@ frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
 
   auto& timer1 = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
   timer1.setInterval(1000);
-  timer1.onTimer = [this] { data::inOneEvent([this] { Timer1_Timer(); }); };
+  timer1.onTimer = [this] { Timer1_Timer(); };
 }
 
 void frm_quant::Form_Load() {
@@ -263,8 +261,8 @@ void frm_quant::endForEmptyBank() {
   // At question 1 this happens while the screen loads, before it was ever activated.
   if (!sectionStarted_)
     startSection();
-  platform().messageBox({"Please Update Your Question Bank", ui::Buttons::OK, ui::Icon::None, ""});
-  if (!loaded())
+  if (ask({"Please Update Your Question Bank", ui::Buttons::OK, ui::Icon::None, ""}) ==
+      ui::Reply::ScreenGone)
     return;
   endEarly();
 }
@@ -360,9 +358,8 @@ void frm_quant::cmdConfirm_Click() {
   if (plan_pos >= plan.next()) {
     clock_stopped = true;
     saved_secs = g().g_quant_secs;
-    platform().messageBox({"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK,
-                           ui::Icon::None, "Good Luck "});
-    if (!loaded())
+    if (ask({"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK, ui::Icon::None,
+             "Good Luck "}) == ui::Reply::ScreenGone)
       return;
     g().g_quant_secs = saved_secs;
     Update_Test();
@@ -502,9 +499,8 @@ void frm_quant::Timer1_Timer() {
     g().g_quant_done = true;
     clock_stopped = true;
     label.setCaption(clock.overText());
-    platform().messageBox(
-        {"Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information, "Time Over"});
-    if (!loaded())
+    if (ask({"Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
+             "Time Over"}) == ui::Reply::ScreenGone)
       return;
     (*this)("Timer1").setInterval(0);
     Update_Test();
@@ -529,27 +525,26 @@ void frm_quant::cmdpause_Click() {
   }
   clock_stopped = true;
   saved_secs = g().g_quant_secs;
-  platform().messageBox({"       Test paused , Press OK to Continue \r\n(This Facility is not "
-                         "available in the actual KORVAT) ",
-                         ui::Buttons::OK, ui::Icon::None, ""});
-  if (!loaded())
+  if (ask({"       Test paused , Press OK to Continue \r\n(This Facility is not "
+           "available in the actual KORVAT) ",
+           ui::Buttons::OK, ui::Icon::None, ""}) == ui::Reply::ScreenGone)
     return;
   g().g_quant_secs = saved_secs;
   cmdpause_Click();
 }
 
 void frm_quant::cmdexitsection_Click() {
-  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
-      "Do you really want to end Quantitative Section ", ui::Icon::Question, "Section end"));
-  if (!loaded() || answer != ui::Answer::Yes)
+  if (ask(ui::cautiousQuestion("Do you really want to end Quantitative Section ",
+                               ui::Icon::Question, "Section end")) != ui::Reply::Yes)
     return;
   endEarly();
 }
 
 void frm_quant::cmdexit_Click() {
+  // The candidate asked to leave; that holds even if the time ran out while the box was open
+  // and the screen went, so this question is the one asked past ask(): its answer outlives it.
   const ui::Answer answer = platform().messageBox(
       ui::cautiousQuestion("Are you sure you want to exit ", ui::Icon::Question, "Exit"));
-  // The candidate asked to leave; that holds even if the time ran out while the box was open.
   if (answer == ui::Answer::Yes)
     app::discardAndEnd(app());
 }

@@ -51,7 +51,7 @@ frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   instruct.setMultiLine(true);
   instruct.onGotFocus = [this] { rtf_instruct_GotFocus(); };
   add("CMD_PROCEED", ui::Kind::Button, 4200, 5850, 1500, 400, "&Continue").onClick = [this] {
-    data::inOneEvent([this] { CMD_PROCEED_Click(); });
+    CMD_PROCEED_Click();
   };
 
   auto& comp = add("rtf_comp", ui::Kind::TextBox, 100, 500, 4200, 5200);
@@ -106,16 +106,14 @@ frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   for (const ButtonSpec& b : buttons) {
     auto& button = add(b.name, ui::Kind::Button, b.left, 5850, b.width, 400, b.caption);
     button.setVisible(false);
-    // A click saves each table it changed once, at its end (an answer and the shuffle of
-    // the next choice may both change a bank).
-    button.onClick = [this, h = b.handler] { data::inOneEvent([this, h] { (this->*h)(); }); };
+    button.onClick = [this, h = b.handler] { (this->*h)(); };
   }
   (*this)("cmdnext").setEnabled(false);
   (*this)("cmdConfirm").setEnabled(false);
 
   auto& timer = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
   timer.setInterval(1000);
-  timer.onTimer = [this] { data::inOneEvent([this] { Timer1_Timer(); }); };
+  timer.onTimer = [this] { Timer1_Timer(); };
 }
 
 ui::Control& frm_verbal::txtoption(int n) const {
@@ -322,8 +320,7 @@ void frm_verbal::cmdConfirm_Click() {
   }
 
   if (plan_pos >= plan_end) {
-    platform().messageBox(plainBox("Verbal Section Over, Take 5 Minutes Break "));
-    if (!loaded())
+    if (ask(plainBox("Verbal Section Over, Take 5 Minutes Break ")) == ui::Reply::ScreenGone)
       return;
   } else {
     ++plan_pos;
@@ -347,9 +344,8 @@ void frm_verbal::cmdConfirm_Click() {
 void frm_verbal::endByLastAnswer() {
   clock_stopped = true;
   saved_secs = g().g_verbal_secs;
-  platform().messageBox({" Verbal Section Over \r\nClick Ok to Continue", ui::Buttons::OK,
-                         ui::Icon::Information, "Good Luck"});
-  if (!loaded())
+  if (ask({" Verbal Section Over \r\nClick Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
+           "Good Luck"}) == ui::Reply::ScreenGone)
     return;
   g().g_verbal_done = true;
   g().g_verbal_secs = saved_secs;
@@ -359,26 +355,19 @@ void frm_verbal::endByLastAnswer() {
 }
 
 void frm_verbal::cmdendsection_Click() {
-  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
-      "Are you sure, you want to exit the Section?", ui::Icon::Question, "Confirmation"));
-  if (!loaded())
-    return;
-  if (answer == ui::Answer::Yes)
+  if (ask(ui::cautiousQuestion("Are you sure, you want to exit the Section?", ui::Icon::Question,
+                               "Confirmation")) == ui::Reply::Yes)
     endEarly();
 }
 
 void frm_verbal::cmdexit_Click() {
-  const ui::Answer answer = platform().messageBox(ui::cautiousQuestion(
-      "Are you sure, you want to Exit the Test?", ui::Icon::Question, "Confirmation"));
-  if (!loaded())
-    return;
-  if (answer == ui::Answer::Yes)
+  if (ask(ui::cautiousQuestion("Are you sure, you want to Exit the Test?", ui::Icon::Question,
+                               "Confirmation")) == ui::Reply::Yes)
     app::discardAndEnd(app());
 }
 
 void frm_verbal::bankExhausted() {
-  platform().messageBox(plainBox("Please Update Your Question Bank"));
-  if (!loaded())
+  if (ask(plainBox("Please Update Your Question Bank")) == ui::Reply::ScreenGone)
     return;
   endEarly();
 }
@@ -433,9 +422,8 @@ void frm_verbal::Timer1_Timer() {
     label.setCaption(clock.overText());
     // The seconds the box stays open are not part of the section.
     clock_stopped = true;
-    platform().messageBox({"Verbal Time Over, Press Ok to Continue", ui::Buttons::OK,
-                           ui::Icon::Information, "Time Over"});
-    if (!loaded())
+    if (ask({"Verbal Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
+             "Time Over"}) == ui::Reply::ScreenGone)
       return;
     (*this)("Timer1").setInterval(0);
     Update_Test();
@@ -459,9 +447,8 @@ void frm_verbal::cmdpause_Click() {
   }
   clock_stopped = true;
   saved_secs = g().g_verbal_secs;
-  platform().messageBox(plainBox("       Test paused , Press OK to Continue \r\n(This Facility "
-                                 "is not available in the actual KORVAT) "));
-  if (!loaded())
+  if (ask(plainBox("       Test paused , Press OK to Continue \r\n(This Facility "
+                   "is not available in the actual KORVAT) ")) == ui::Reply::ScreenGone)
     return;
   g().g_verbal_secs = saved_secs;
   cmdpause_Click();

@@ -1,6 +1,6 @@
 #include "sections/verbal/layout.h"
 
-#include "app/session.h"
+#include "app/checked.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 #include "sections/verbal/level_rule.h"
 
-#include "app/session.h"
+#include "app/checked.h"
 #include "sections/common/engine.h"
 
 #include <limits>

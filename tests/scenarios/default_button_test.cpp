@@ -43,23 +43,18 @@ protected:
     }
   }
 
-  struct HookOff {
-    ~HookOff() { data::setWriteFailure(0, 0); }
-  };
-
   series::FoldersInMemory inMemory;
   support::Scenario s;
 };
 
 TEST_P(DefaultButton, NoWhereYesLosesOrEndsWork) {
   const QuestionCase& c = GetParam();
-  HookOff hookOff;
   series::buildBank(s, 1);
   reach(c.screen);
   if (c.failWrite)
-    data::setWriteFailure(1, ENOSPC);
+    s.writer().failAt(1, ENOSPC);
   s.run(c.script);
-  data::setWriteFailure(0, 0);
+  s.writer().failAt(0, 0);
 
   nlohmann::json box;
   for (const auto& line : s.output()) {

@@ -60,11 +60,6 @@ std::vector<series::Step> operator+(std::vector<series::Step> a,
   return a;
 }
 
-/// Turns the write hook off however the test leaves.
-struct WriteHookOff {
-  ~WriteHookOff() { data::setWriteFailure(0, 0); }
-};
-
 bool namesAFile(const std::string& message) {
   static const std::regex kFile(R"([a-z0-9]+\.(enc|dll|pending))");
   return std::regex_search(message, kFile);
@@ -85,20 +80,19 @@ std::vector<std::string> messagesWith(const Scenario& s, int error) {
 // the test, of several confirmed answers (the bank, the response, the section result and test
 // status at a section's end), and of the commit (staging, marker, clearing).
 TEST(WriteFailure, AFailedWriteAnywhereInAWholeTestIsReportedAndTheStoreStaysWhole) {
-  WriteHookOff hookOff;
   series::FoldersInMemory inMemory;
   const auto steps = series::wholeTest(false) + series::leaveFromSummary();
 
   Scenario reference;
   series::buildBank(reference, 1);
   const Files oldStore = storeFiles(reference.dir());
-  data::setWriteFailure(0, 0);
+  reference.writer().failAt(0, 0);
   std::map<std::string, std::pair<int, int>> writesOf; // tag: first and last write
   for (const auto& step : steps) {
-    const int before = data::writesSoFar();
+    const int before = reference.writer().writes();
     ASSERT_TRUE(reference.driver().run(step.line)) << step.line;
-    if (!step.tag.empty() && data::writesSoFar() > before) {
-      writesOf[step.tag] = {before + 1, data::writesSoFar()};
+    if (!step.tag.empty() && reference.writer().writes() > before) {
+      writesOf[step.tag] = {before + 1, reference.writer().writes()};
     }
   }
   ASSERT_TRUE(reference.driver().ended());
@@ -138,13 +132,13 @@ TEST(WriteFailure, AFailedWriteAnywhereInAWholeTestIsReportedAndTheStoreStaysWho
     SCOPED_TRACE(what + " (write " + std::to_string(n) + ")");
     Scenario s;
     series::buildBank(s, 1);
-    data::setWriteFailure(n, ENOSPC);
+    s.writer().failAt(n, ENOSPC);
     const bool inCommit = n >= commitFirst && n < firstClear;
     std::size_t ran = runSteps(s, inCommit ? std::vector(steps.begin(), steps.end() - 2) : steps);
     // The failed commit asks whether to leave without saving: No, to make room and try again.
     if (inCommit)
       s.run("answer Yes\nanswer No\nclick frm_summary Image4");
-    data::setWriteFailure(0, 0);
+    s.writer().failAt(0, 0);
 
     const auto reports = messagesWith(s, ENOSPC);
     ASSERT_EQ(reports.size(), 1u) << "the failed write was not reported once";
@@ -183,7 +177,6 @@ TEST(WriteFailure, AFailedWriteAnywhereInAWholeTestIsReportedAndTheStoreStaysWho
 // ticks on under other boxes, must not run the section on (to its time-out, writing its result)
 // behind it.
 TEST(WriteFailure, NothingRunsWhileTheFailureIsShown) {
-  WriteHookOff hookOff;
   series::FoldersInMemory inMemory;
   Scenario s;
   series::buildBank(s, 1);
@@ -195,7 +188,7 @@ TEST(WriteFailure, NothingRunsWhileTheFailureIsShown) {
   ASSERT_FALSE(s.driver().ended());
   const std::string tdd = data::readFile(data::workingPath(s.dir(), FileId::tdd));
 
-  data::setWriteFailure(1, EIO);
+  s.writer().failAt(1, EIO);
   s.run("answer OK after 5000\n" + steps[at].line);
   EXPECT_TRUE(s.driver().ended());
   EXPECT_EQ(s.messages().size(), 1u) << s.messages().back();
@@ -206,15 +199,14 @@ TEST(WriteFailure, NothingRunsWhileTheFailureIsShown) {
 // that fails there (the login file, after the comparison) is reported, and the test can still
 // be committed.
 TEST(WriteFailure, AFailureAtTheSummaryKeepsTheFinishedTestForTheCommit) {
-  WriteHookOff hookOff;
   series::FoldersInMemory inMemory;
   Scenario s;
   series::buildBank(s, 1);
   runSteps(s, series::wholeTest(false));
   ASSERT_EQ(s.driver().dump("frm_summary")["visible"], true);
-  data::setWriteFailure(1, ENOSPC);
+  s.writer().failAt(1, ENOSPC);
   s.run("answer Yes\nclick frm_summary Image3");
-  data::setWriteFailure(0, 0);
+  s.writer().failAt(0, 0);
   EXPECT_EQ(messagesWith(s, ENOSPC).size(), 1u);
   ASSERT_FALSE(s.driver().ended()) << "the finished test was dropped";
   runSteps(s, series::leaveFromSummary());
@@ -225,16 +217,15 @@ TEST(WriteFailure, AFailureAtTheSummaryKeepsTheFinishedTestForTheCommit) {
 // Leaving a section with its Exit clears the working files; when that fails the candidate is
 // told, the program still ends and the store is as before the test.
 TEST(WriteFailure, AnExitWhoseClearingFailsStillEndsAndKeepsTheStore) {
-  WriteHookOff hookOff;
   series::FoldersInMemory inMemory;
   Scenario s;
   series::buildBank(s, 1);
   const Files oldStore = storeFiles(s.dir());
   s.run("start\nclick frm_Welcome Image1\nclick frmDirections Label5\nclick frm_quant "
         "CMD_PROCEED");
-  data::setWriteFailure(3, EIO);
+  s.writer().failAt(3, EIO);
   s.run("answer Yes\nclick frm_quant cmdexit");
-  data::setWriteFailure(0, 0);
+  s.writer().failAt(0, 0);
   EXPECT_TRUE(s.driver().ended());
   ASSERT_EQ(messagesWith(s, EIO).size(), 1u);
   EXPECT_TRUE(namesAFile(messagesWith(s, EIO)[0]));
@@ -248,12 +239,11 @@ TEST(WriteFailure, AnExitWhoseClearingFailsStillEndsAndKeepsTheStore) {
 // next start is refused with a message while the disk is still full, and once room is made the
 // program starts on the unchanged store.
 TEST(WriteFailure, ADiskThatStaysFullStopsTheTestAndTheNextStartUntilThereIsRoom) {
-  WriteHookOff hookOff;
   series::FoldersInMemory inMemory;
   Scenario s;
   series::buildBank(s, 1);
   const Files oldStore = storeFiles(s.dir());
-  data::setWriteFailure(40, ENOSPC, /*sticky=*/true);
+  s.writer().failAt(40, ENOSPC, /*sticky=*/true);
   runSteps(s, series::wholeTest(false));
   EXPECT_TRUE(s.driver().ended());
   EXPECT_EQ(messagesWith(s, ENOSPC).size(), 1u);
@@ -266,7 +256,7 @@ TEST(WriteFailure, ADiskThatStaysFullStopsTheTestAndTheNextStartUntilThereIsRoom
   EXPECT_EQ(storeFiles(s.dir()), oldStore);
   EXPECT_EQ(leftovers(s.dir()), std::vector<std::string>{});
 
-  data::setWriteFailure(0, 0);
+  s.writer().failAt(0, 0);
   s.restart();
   s.run("start");
   EXPECT_FALSE(s.driver().ended());
@@ -276,16 +266,15 @@ TEST(WriteFailure, ADiskThatStaysFullStopsTheTestAndTheNextStartUntilThereIsRoom
 // A folder the program may not write: nothing can be copied at the start, which says so and
 // ends. The hook stands in for the folder's permissions, which do not stop the superuser.
 TEST(WriteFailure, AFolderThatCannotBeWrittenRefusesTheStartWithAMessage) {
-  WriteHookOff hookOff;
   series::FoldersInMemory inMemory;
   for (int error : {EROFS, EACCES}) {
     SCOPED_TRACE(std::strerror(error));
     Scenario s;
     series::buildBank(s, 1);
     const Files oldStore = storeFiles(s.dir());
-    data::setWriteFailure(1, error, /*sticky=*/true);
+    s.writer().failAt(1, error, /*sticky=*/true);
     s.run("start");
-    data::setWriteFailure(0, 0);
+    s.writer().failAt(0, 0);
     EXPECT_TRUE(s.driver().ended());
     ASSERT_EQ(messagesWith(s, error).size(), 1u);
     EXPECT_NE(s.messages()[0].find("qt1d.enc"), std::string::npos) << s.messages()[0];

@@ -163,7 +163,7 @@ void Scenario::useSampleStore() {
 
 drive::Driver& Scenario::driver() {
   if (!driver_)
-    driver_ = std::make_unique<drive::Driver>(dir(), out_);
+    driver_ = std::make_unique<drive::Driver>(dir(), out_, drive::Options{nullptr, &writer_});
   return *driver_;
 }
 

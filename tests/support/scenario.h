@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/table.h"
+#include "data/tests/failing_writer.h"
 #include "drive/driver.h"
 
 #include <filesystem>
@@ -65,6 +66,9 @@ public:
 
   /// The driver (created on first use, after the store is written).
   drive::Driver& driver();
+  /// What the program writes its files through, in this run and the next: every write goes
+  /// through until the test arms it to fail.
+  data::testing::FailingWriter& writer() { return writer_; }
   /// Ends this run of the program (without any handler) and forgets its output; the next
   /// driver() starts a new run on the same directory.
   void restart();
@@ -87,6 +91,7 @@ private:
   TempDir dir_;
   std::map<data::FileId, data::Table> store_;
   std::ostringstream out_;
+  data::testing::FailingWriter writer_;
   std::unique_ptr<drive::Driver> driver_;
 };
 

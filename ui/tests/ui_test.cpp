@@ -48,6 +48,68 @@ protected:
   std::vector<std::string> log;
 };
 
+// The one event path: what reaches a control and what stops an event, for both front ends.
+TEST_F(Lifecycle, DeliverRunsTheEventOnlyWhereTheCandidateCouldReachTheControl) {
+  run([&] { app.show("A"); });
+  Probe& a = probe("A");
+  int clicks = 0, moves = 0;
+  a("cmd").onClick = [&] { ++clicks; };
+  a("cmd").onMouseMove = [&] { ++moves; };
+  auto& box = a.add("Picture1", Kind::PictureBox, 0, 0, 3000, 3000);
+  auto& inBox = a.add("cmdIn", Kind::Button, 0, 0, 1000, 300, "In");
+  inBox.setContainer("Picture1");
+  inBox.onClick = [&] { ++clicks; };
+  run([&] { app.hide("B"); });
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* form;
+    const char* control;
+    Event event;
+    Delivery expected;
+    int clicks, moves; ///< counts after the event
+  };
+  const Case cases[] = {
+      {"click", [] {}, "A", "cmd", Event::Click, Delivery::Delivered, 1, 0},
+      {"unknown control", [] {}, "A", "nothing", Event::Click, Delivery::NoControl, 1, 0},
+      {"hidden screen", [] {}, "B", "cmd", Event::Click, Delivery::NoScreen, 1, 0},
+      {"screen never made", [] {}, "C", "cmd", Event::Click, Delivery::NoScreen, 1, 0},
+      {"disabled", [&] { a("cmd").setEnabled(false); }, "A", "cmd", Event::Click,
+       Delivery::Disabled, 1, 0},
+      {"pointer on a disabled control", [] {}, "A", "cmd", Event::MouseMove, Delivery::Delivered, 1,
+       1},
+      {"hidden", [&] { a("cmd").setVisible(false); }, "A", "cmd", Event::MouseMove,
+       Delivery::Hidden, 1, 1},
+      {"in a picture box on view", [] {}, "A", "cmdIn", Event::Click, Delivery::Delivered, 2, 1},
+      {"in a hidden picture box", [&] { box.setVisible(false); }, "A", "cmdIn", Event::Click,
+       Delivery::Hidden, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    EXPECT_EQ(app.deliver(c.form, c.control, -1, c.event), c.expected);
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(moves, c.moves);
+  }
+}
+
+TEST_F(Lifecycle, AQuestionSaysWhenItsScreenWentWhileTheBoxWasOpen) {
+  run([&] { app.show("A"); });
+  const MessageBox question{"Go on?", Buttons::YesNo, Icon::Question, ""};
+  Reply reply = Reply::OK;
+  platform.queueAnswer(Answer::Yes);
+  run([&] { reply = probe("A").ask(question); });
+  EXPECT_EQ(reply, Reply::Yes);
+  // A timer unloads the screen while the box is open; the handler that asked goes on.
+  probe("A")("Timer1").setInterval(1000);
+  probe("A")("Timer1").onTimer = [&] { app.unload("A"); };
+  platform.queueAnswer(Answer::Yes, 1);
+  run([&] { reply = probe("A").ask(question); });
+  EXPECT_EQ(reply, Reply::ScreenGone);
+  EXPECT_FALSE(app.isLoaded("A"));
+}
+
 TEST_F(Lifecycle, HideLoadsOnceAndLeavesTheScreenHiddenWithoutActivation) {
   run([&] { app.hide("A"); });
   run([&] { app.hide("A"); });

@@ -4,7 +4,6 @@
 // (welcome, directions, summary, promotional view, review) are checked the same way.
 //
 // With KORVAT_LAYOUT_SHOTS set to a folder, the screens looked at are also saved there as PNGs.
-#include "app/screens.h"
 #include "app/session.h"
 #include "data/files.h"
 #include "data/table.h"
@@ -13,6 +12,7 @@
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
 #include "front/qt/tests/qt_support.h"
+#include "program/screens.h"
 #include "sections/quant/figures.h"
 #include "tests/scenarios/series_bank.h"
 #include "tests/support/scenario.h"
@@ -193,9 +193,8 @@ class Layout : public ::testing::Test {
 protected:
   Layout() {
     qtsupport::ensureApplication();
-    session.appDir = dir.path();
-    app.setContext(&session);
-    app::registerScreens(app);
+    app::attach(app, session);
+    program::registerScreens(app);
     renderer = std::make_unique<front::Renderer>(app, 3600 * 1000);
     platform.attach(renderer.get());
     for (FileId id : data::kCopyOrder)
@@ -303,7 +302,7 @@ protected:
   // flushes of those writes from taking most of the time.
   series::FoldersInMemory inMemory;
   support::TempDir dir;
-  app::Session session;
+  app::Session session{dir.path()};
   AnsweringPlatform platform;
   ui::Application app{platform};
   std::unique_ptr<front::Renderer> renderer;

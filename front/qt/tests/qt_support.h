@@ -2,11 +2,11 @@
 // on the event loop, and a program whose windows are built by the real renderer.
 #pragma once
 
-#include "app/screens.h"
 #include "app/session.h"
 #include "front/qt/look.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
+#include "program/screens.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,11 +43,10 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000
 /// The desktop program on an application folder, without its main(): the screens, the Qt
 /// platform and the renderer, with the section clocks ticking every `tickMilliseconds`.
 struct Program {
-  explicit Program(const std::filesystem::path& dir, int tickMilliseconds = 1000) {
+  explicit Program(const std::filesystem::path& dir, int tickMilliseconds = 1000) : session(dir) {
     ensureApplication();
-    session.appDir = dir;
-    app.setContext(&session);
-    app::registerScreens(app);
+    app::attach(app, session);
+    program::registerScreens(app);
     renderer = std::make_unique<front::Renderer>(app, tickMilliseconds);
     platform.attach(renderer.get());
     renderer->setOnEnded([this] { ++endings; });
@@ -60,7 +59,7 @@ struct Program {
   Program& operator=(const Program&) = delete;
 
   void start() {
-    renderer->dispatch([this] { app::startProgram(app); });
+    renderer->dispatch([this] { program::startProgram(app); });
   }
   /// The window of the active screen, or nullptr.
   front::FormWindow* activeWindow() const {

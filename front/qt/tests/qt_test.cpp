@@ -1,12 +1,13 @@
 // The Qt front end against the control model: real widgets clicked with QTest, the model and
 // the widgets compared, the tick during a message box.
-#include "app/screens.h"
 #include "app/session.h"
 #include "drive/driver.h"
 #include "front/qt/look.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
+#include "front/qt/shot.h"
 #include "front/qt/tests/qt_support.h"
+#include "program/screens.h"
 #include "tests/support/scenario.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ class QtFront : public ::testing::Test {
 protected:
   QtFront() {
     ensureApplication();
-    app.setContext(&session);
+    app::attach(app, session);
     renderer = std::make_unique<front::Renderer>(app, 20);
     platform.attach(renderer.get());
     renderer->setOnEnded([this] { ++endings; });
@@ -113,9 +114,10 @@ TEST_F(QtFront, WelcomePictureLeadsToTheDirectionsWindowThatMatchesTheModel) {
   support::Scenario s;
   soundBank(s);
   s.writeStore();
-  session.appDir = s.dir();
-  app::registerScreens(app);
-  renderer->dispatch([&] { app::startProgram(app); });
+  app::Session onStore(s.dir());
+  app::attach(app, onStore);
+  program::registerScreens(app);
+  renderer->dispatch([&] { program::startProgram(app); });
 
   front::FormWindow* welcome = renderer->window("frm_Welcome");
   ASSERT_NE(welcome, nullptr);
@@ -283,7 +285,7 @@ TEST_F(QtFront, ShotIsTheWindowAtTheScaleAskedWithTheDrawingVisibleAroundLabels)
   support::TempDir dir;
   const auto png = dir.path() / "probe.png";
   std::string error;
-  ASSERT_TRUE(drive::renderShot(probe, png, 2, &error)) << error;
+  ASSERT_TRUE(front::QtShooter().shoot(probe, png, 2, &error)) << error;
   const QImage image(QString::fromStdString(png.string()));
   EXPECT_EQ(image.size(), QSize(500 * 2, 300 * 2));
   auto darkAt = [&](int xTwips) {
@@ -292,9 +294,10 @@ TEST_F(QtFront, ShotIsTheWindowAtTheScaleAskedWithTheDrawingVisibleAroundLabels)
   EXPECT_TRUE(darkAt(150));   // bare form
   EXPECT_TRUE(darkAt(1000));  // through the label in the form's colour
   EXPECT_FALSE(darkAt(3700)); // under the yellow label
-  ASSERT_TRUE(drive::renderShot(probe, png, 1.5, &error)) << error;
+  ASSERT_TRUE(front::QtShooter().shoot(probe, png, 1.5, &error)) << error;
   EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(750, 450));
-  EXPECT_FALSE(drive::renderShot(probe, dir.path() / "no" / "such" / "folder.png", 1, &error));
+  EXPECT_FALSE(
+      front::QtShooter().shoot(probe, dir.path() / "no" / "such" / "folder.png", 1, &error));
 }
 
 struct AddressCase {

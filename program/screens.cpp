@@ -1,14 +1,14 @@
-#include "app/screens.h"
+#include "program/screens.h"
 
-#include "app/frmDirections.h"
-#include "app/frm_Welcome.h"
+#include "program/frmDirections.h"
+#include "program/frm_Welcome.h"
 #include "results/frm_Explain.h"
 #include "results/frm_progress.h"
 #include "results/frm_summary.h"
 #include "sections/quant/frm_quant.h"
 #include "sections/verbal/frm_verbal.h"
 
-namespace app {
+namespace program {
 
 namespace {
 template <class T> ui::Application::Factory factory() {
@@ -22,7 +22,7 @@ void closeOutsideSection(ui::Form& form) {
   const ui::Answer answer = app.platform().messageBox(ui::cautiousQuestion(
       "Do you really want to exit", ui::Icon::Exclamation, "Diagnostic KORVAT"));
   if (answer == ui::Answer::Yes)
-    commitAndEnd(app);
+    app::commitAndEnd(app);
 }
 } // namespace
 
@@ -41,4 +41,4 @@ bool startProgram(ui::Application& app) {
   return app.dispatch([&] { app.show("frm_Welcome"); });
 }
 
-} // namespace app
+} // namespace program

@@ -5,9 +5,9 @@
 
 #include "app/session.h"
 
-namespace app {
+namespace program {
 
-class frm_Welcome : public Screen {
+class frm_Welcome : public app::Screen {
 public:
   explicit frm_Welcome(ui::Application& app);
 
@@ -16,4 +16,4 @@ public:
   void Image1_Click();
 };
 
-} // namespace app
+} // namespace program

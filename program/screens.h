@@ -3,7 +3,7 @@
 
 #include "app/session.h"
 
-namespace app {
+namespace program {
 
 /// Registers the seven screens and what closing a window through its frame does.
 void registerScreens(ui::Application& app);
@@ -12,4 +12,4 @@ void registerScreens(ui::Application& app);
 /// hands over at once. Returns false when the program ended during start-up.
 bool startProgram(ui::Application& app);
 
-} // namespace app
+} // namespace program

@@ -1,11 +1,11 @@
-#include "app/frm_Welcome.h"
+#include "program/frm_Welcome.h"
 
 #include "data/check.h"
 #include "data/store.h"
 
-namespace app {
+namespace program {
 
-frm_Welcome::frm_Welcome(ui::Application& app) : Screen(app, "frm_Welcome") {
+frm_Welcome::frm_Welcome(ui::Application& app) : app::Screen(app, "frm_Welcome") {
   setCaption("Welcome To KORVAT Diagnostic");
   setSize(9600, 6600);
   auto& title = add("lblTitle", ui::Kind::Label, 600, 480, 8400, 600, "KORVAT Diagnostic");
@@ -50,17 +50,17 @@ void frm_Welcome::Form_Load() {
     app().show("frm_summary");
     return;
   }
-  refuseBrokenBank(app());
+  app::refuseBrokenBank(app());
 }
 
 void frm_Welcome::Image1_Click() {
-  refuseBrokenBank(app());
+  app::refuseBrokenBank(app());
   g().g_quant_done = false;
   g().g_verbal_done = false;
   g().g_student_name = "STUDENT";
-  writeLogin(appDir(), g().g_student_name, 1);
+  app::writeLogin(appDir(), g().g_student_name, 1);
   app().unload(name());
   app().show("frmDirections");
 }
 
-} // namespace app
+} // namespace program

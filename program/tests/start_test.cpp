@@ -1,4 +1,4 @@
-#include "app/frmDirections.h"
+#include "program/frmDirections.h"
 #include "tests/support/scenario.h"
 
 #include <fstream>
@@ -68,7 +68,7 @@ TEST(Start, WelcomePictureWritesTheLoginAndShowsTheDirectionsOverAHiddenSummary)
 }
 
 TEST(Directions, TextHasItsPiecesInOrder) {
-  const std::string text = app::directionsText();
+  const std::string text = program::directionsText();
   EXPECT_EQ(text.rfind("\r\nGENERAL DIRECTIONS\r\n\r\nThe Vantrel Test comprises 2 sections "
                        "\r\n\r\n\t\tNo. of Questions",
                        0),

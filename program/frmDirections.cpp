@@ -1,6 +1,6 @@
-#include "app/frmDirections.h"
+#include "program/frmDirections.h"
 
-namespace app {
+namespace program {
 
 std::string directionsText() {
   const std::string br = "\r\n";
@@ -33,7 +33,7 @@ std::string directionsText() {
   return t;
 }
 
-frmDirections::frmDirections(ui::Application& app) : Screen(app, "frmDirections") {
+frmDirections::frmDirections(ui::Application& app) : app::Screen(app, "frmDirections") {
   setCaption("   General Directions for KORVAT Diagnostic Test");
   setSize(9660, 6500);
   add("Shape1", ui::Kind::Shape, 60, 675, 9495, 5010);
@@ -61,7 +61,7 @@ void frmDirections::Form_Activate() {
 }
 
 void frmDirections::Label5_Click() {
-  refuseBrokenBank(app());
+  app::refuseBrokenBank(app());
   app().unload(name());
   app().show("frm_quant");
 }
@@ -81,4 +81,4 @@ void frmDirections::rtf2_MouseMove() {
   (*this)("rtf2").setFocus();
 }
 
-} // namespace app
+} // namespace program

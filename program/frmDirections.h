@@ -5,12 +5,12 @@
 
 #include <string>
 
-namespace app {
+namespace program {
 
 /// The directions text, exactly as the screen shows it.
 std::string directionsText();
 
-class frmDirections : public Screen {
+class frmDirections : public app::Screen {
 public:
   explicit frmDirections(ui::Application& app);
 
@@ -23,4 +23,4 @@ public:
   void rtf2_MouseMove();
 };
 
-} // namespace app
+} // namespace program

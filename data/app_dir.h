@@ -1,0 +1,83 @@
+// The application folder as one run of the program uses it. Every read and write of the run's
+// files goes through it, so the saves put off to the end of an event (saveLater) are written
+// before anything reads those files and never over a later direct write, and every write goes
+// through the run's one Writer.
+#pragma once
+
+#include "data/files.h"
+#include "data/table.h"
+#include "data/writer.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+class AppDir {
+public:
+  /// The folder `dir`, written through `writer`, which must outlive it.
+  explicit AppDir(std::filesystem::path dir, Writer& writer = systemWriter());
+  AppDir(const AppDir&) = delete;
+  AppDir& operator=(const AppDir&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+  Writer& writer() const { return *writer_; }
+
+  /// Runs `event` (one event of the program) with the saves it asks for through saveLater put
+  /// off to its end, so a table saved several times in one event (an answer's used flag, then
+  /// the shuffle of the next choice in the same bank) is written once, with its last contents.
+  /// Nothing can tell: reading a file through this folder first writes its pending save, and
+  /// writing one directly drops its pending save. A failed write throws DataError after the
+  /// event; when `event` throws, what is pending is dropped (the event failed or ended the
+  /// program, and every start copies the working files afresh) and the exception goes on.
+  /// Events may nest (a timer tick while a message box is open); the outermost one writes.
+  void inOneEvent(const std::function<void()>& event);
+  /// Saves `table` as the working file of `id`: at the end of the event inside inOneEvent, at
+  /// once outside one. A table that goes before the event ends takes its pending save with it.
+  void saveLater(FileId id, const Table& table);
+
+  /// Reads a whole file (see readFile), after writing the save pending for it.
+  std::string read(const std::filesystem::path& file);
+  /// Writes a whole file atomically through the writer (see Writer::writeFile); whatever was
+  /// pending for it is dropped.
+  void write(const std::filesystem::path& file, std::string_view bytes, Flush flush = Flush::ToDisk,
+             const std::filesystem::path& modeOf = {});
+  void write(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+             Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
+  /// The halves of write, for files that must all be ready before any replaces its old
+  /// version (see writeTempFile and replaceWithTemp).
+  void writeTemp(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                 Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
+  void replaceWithTemp(const std::filesystem::path& file, Flush flush = Flush::ToDisk);
+
+private:
+  /// A save put off to the end of the event being handled.
+  struct PendingSave {
+    std::filesystem::path file;
+    const Table* table;
+    std::weak_ptr<const void> alive; ///< the table's lifetime()
+  };
+
+  void writePending();
+  void writePending(const std::filesystem::path& file);
+  void dropPending(const std::filesystem::path& file);
+
+  std::filesystem::path dir_;
+  Writer* writer_;
+  std::vector<PendingSave> pending_; ///< in the order first asked for
+  int depth_ = 0;
+};
+
+/// The working file of `id` in `dir`, read through the folder.
+Table loadTable(AppDir& dir, FileId id);
+/// Writes `table` as the working file of `id` at once.
+void saveTable(AppDir& dir, FileId id, const Table& table);
+/// Writes `table` as the working file of `id` at the end of the event (AppDir::saveLater).
+void saveLater(AppDir& dir, FileId id, const Table& table);
+
+} // namespace data
