@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building KORVAT Diagnostic needs on Debian 12 (as root, or through sudo).
+# With --windows also what building for Windows and testing under Wine needs.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libyaml-cpp-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "${1:-}" = "--windows" ]; then
+  # The MinGW-w64 cross compiler (posix threads model), Wine to run what it builds, and the
+  # GoogleTest sources it compiles the tests against.
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
