@@ -1,5 +1,6 @@
 // The PNG renderer behind korvat-drive's `shot`: the screen's window, built by the same
 // renderer as on the desktop, drawn offscreen at a chosen device pixel ratio.
+#include "data/os_files.h"
 #include "drive/driver.h"
 #include "front/qt/form_window.h"
 #include "front/qt/look.h"
@@ -64,9 +65,9 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
   window.render(&image);
   image.setDevicePixelRatio(1);
   window.hide();
-  if (!image.save(QString::fromStdString(png.string()), "PNG")) {
+  if (!image.save(QString::fromStdU16String(png.u16string()), "PNG")) {
     if (error)
-      *error = "cannot write " + png.string();
+      *error = "cannot write " + data::os::utf8Name(png);
     return false;
   }
   return true;
