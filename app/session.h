@@ -36,8 +36,9 @@ struct Globals {
 
 /// Settings a user can change without rebuilding.
 struct Config {
-  /// Scheme and host of the results web server, without a trailing slash.
-  std::string resultsServer = "http://results.korvat.example";
+  /// Scheme and host of the results web server, without a trailing slash. By default the
+  /// korvat-server on this computer, which the desktop program starts when it is needed.
+  std::string resultsServer = "http://127.0.0.1:8642";
 };
 
 /// A setting that cannot be used; the message names the setting and says why.

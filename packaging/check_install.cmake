@@ -11,7 +11,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(expected bin/korvat bin/korvat-bank bin/korvat-drive share/applications/korvat.desktop
+set(expected bin/korvat bin/korvat-bank bin/korvat-drive bin/korvat-server
+    share/korvat/simulated_scores.csv share/applications/korvat.desktop
     share/icons/hicolor/scalable/apps/korvat.svg)
 file(GLOB store_files RELATIVE "${STORE}" "${STORE}/*")
 foreach(name IN LISTS store_files)
@@ -36,7 +37,7 @@ foreach(line "Exec=korvat" "Icon=korvat" "Type=Application")
 endforeach()
 
 # Each installed program reports the project's version.
-foreach(program korvat korvat-bank korvat-drive)
+foreach(program korvat korvat-bank korvat-drive korvat-server)
   execute_process(COMMAND "${prefix}/bin/${program}" --version OUTPUT_VARIABLE version
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR NOT version STREQUAL "${program} ${VERSION}\n")

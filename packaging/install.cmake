@@ -1,21 +1,28 @@
 # Installation where a Linux desktop expects things, and the Debian package.
 #
 #   bin/korvat, bin/korvat-bank, bin/korvat-drive      the programs
+#   bin/korvat-server                                   the results server
 #   share/korvat/bank/                                  the bundled bank a first start copies
+#   share/korvat/simulated_scores.csv                   korvat-server's simulated population
 #   share/applications/korvat.desktop                   the desktop entry
 #   share/icons/hicolor/scalable/apps/korvat.svg        its icon
 #
 # korvat finds the bundled bank through its own folder (../share/korvat/bank), so the same
-# build serves `cmake --install` under any prefix and the package under /usr.
+# build serves `cmake --install` under any prefix and the package under /usr; korvat-server
+# finds its population the same way. korvat starts korvat-server (beside it in bin/) on
+# 127.0.0.1:8642 the first time it opens an address there and nothing answers, so the
+# package needs no service of its own.
 include(GNUInstallDirs)
 
-foreach(program korvat korvat-bank korvat-drive)
+foreach(program korvat korvat-bank korvat-drive korvat-server)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/bank/store/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korvat/bank
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${PROJECT_SOURCE_DIR}/server/reference/simulated_scores.csv
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/korvat)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/korvat.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/korvat.svg
@@ -36,7 +43,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Computer-adaptive diagnostic test practic
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Sit a full-length, computer-adaptive diagnostic test with a timed Quantitative and a\n"
        "timed Verbal section, then review every answer with its explanation. Comes with a\n"
-       "sample question bank and korvat-bank, the tool to write your own.")
+       "sample question bank, korvat-bank, the tool to write your own, and korvat-server,\n"
+       "the results server that compares a score with the others.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

@@ -2,8 +2,8 @@
 # Installs what building KORVAT Diagnostic needs on Debian 12 (as root, or through sudo).
 # With --windows also what building for Windows and testing under Wine needs.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev libyaml-cpp-dev nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config qt6-base-dev libyaml-cpp-dev nlohmann-json3-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev chromium)
 if [ "${1:-}" = "--windows" ]; then
   # The MinGW-w64 cross compiler (posix threads model), Wine to run what it builds, and the
   # GoogleTest sources it compiles the tests against.

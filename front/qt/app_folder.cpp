@@ -15,6 +15,10 @@ fs::path pathOf(const QString& text) {
   return fs::path(text.toStdU16String());
 }
 
+QString textOf(const fs::path& name) {
+  return QString::fromStdU16String(name.u16string());
+}
+
 bool holdsStore(const fs::path& dir) {
   std::error_code ec;
   return fs::is_regular_file(data::storePath(dir, data::FileId::qt1d), ec);

@@ -4,6 +4,7 @@
 #include "data/folder_lock.h"
 #include "data/os_files.h"
 #include "front/qt/app_folder.h"
+#include "front/qt/local_server.h"
 #include "front/qt/look.h"
 #include "front/qt/pictures.h"
 #include "front/qt/qt_platform.h"
@@ -209,6 +210,16 @@ int main(int argc, char** argv) {
   if (!server.empty())
     session.config.resultsServer = server;
 
+  // The built-in results server is korvat-server on this computer, started the first time an
+  // address there is opened and nothing answers; a configured server is left to its operator.
+  std::optional<front::LocalServer> localServer;
+  if (session.config.resultsServer == app::Config{}.resultsServer) {
+    localServer.emplace(front::findServerProgram(exeDir), folder.dir, "127.0.0.1", 8642);
+    platform.setBeforeOpen([&](const std::string& address) {
+      if (address.rfind(session.config.resultsServer + "/", 0) == 0)
+        localServer->ensureRunning();
+    });
+  }
   ui::Application app(platform);
   app.setContext(&session);
   app::registerScreens(app);

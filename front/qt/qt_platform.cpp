@@ -146,6 +146,8 @@ bool QtPlatform::openAddress(const std::string& address) {
     std::fprintf(stderr, "korvat: not a web address, not opened: %s\n", address.c_str());
     return false;
   }
+  if (beforeOpen_)
+    beforeOpen_(address);
   if (!QDesktopServices::openUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode))) {
     std::fprintf(stderr, "korvat: no web browser could open %s\n", encoded.constData());
     return false;

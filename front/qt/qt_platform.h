@@ -6,6 +6,7 @@
 #include "ui/platform.h"
 
 #include <QByteArray>
+#include <functional>
 #include <string>
 
 namespace front {
@@ -29,9 +30,15 @@ public:
   void waitForEvents(double seconds) override;
   bool openAddress(const std::string& address) override;
   void setBusy(bool busy) override;
+  /// Runs before an address is handed to the browser (korvat starts its own results server
+  /// there when it uses the built-in one).
+  void setBeforeOpen(std::function<void(const std::string&)> hook) {
+    beforeOpen_ = std::move(hook);
+  }
 
 private:
   Renderer* renderer_ = nullptr;
+  std::function<void(const std::string&)> beforeOpen_;
   bool busy_ = false;
 };
 

@@ -1,0 +1,163 @@
+// korvat-server: the results web server of KORVAT Diagnostic.
+#include "server/http_server.h"
+#include "server/reference.h"
+#include "server/service.h"
+#include "server/sqlite_storage.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t kMaxOrderPageBytes = 1 << 20;
+constexpr const char* kReferenceFile = "simulated_scores.csv";
+
+/// The simulated population that comes with the program: beside it in a build, in
+/// share/korvat when installed.
+fs::path bundledReference() {
+  std::error_code ec;
+  const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  std::vector<fs::path> places = {exeDir / kReferenceFile,
+                                  exeDir.parent_path() / "share" / "korvat" / kReferenceFile};
+#ifdef KORVAT_INSTALLED_REFERENCE
+  places.emplace_back(KORVAT_INSTALLED_REFERENCE);
+#endif
+  for (const fs::path& p : places) {
+    if (fs::is_regular_file(p, ec))
+      return p;
+  }
+  return {};
+}
+
+bool readOrderPage(const fs::path& file, std::string& html) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > kMaxOrderPageBytes) {
+    std::fprintf(stderr, "korvat-server: --order-page %s: %s\n", file.c_str(),
+                 ec ? ec.message().c_str() : "larger than 1 MiB");
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::fprintf(stderr, "korvat-server: --order-page %s: cannot be read\n", file.c_str());
+    return false;
+  }
+  html = text.str();
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"korvat-server: the results web server of KORVAT Diagnostic. It stores the "
+               "answers and scores the program sends after a test and shows the candidate's "
+               "score against the others."};
+  cli.name("korvat-server");
+  cli.set_version_flag("--version", std::string("korvat-server ") + KORVAT_VERSION);
+  std::string listen = "127.0.0.1:8642";
+  std::string db = "results.sqlite";
+  std::string orderPage;
+  std::string reference;
+  bool noReference = false;
+  int perMinute = 30;
+  cli.add_option("--listen", listen,
+                 "address and port to listen on, HOST:PORT or [IPv6]:PORT (port 0: any free "
+                 "port); loopback only unless told otherwise")
+      ->capture_default_str();
+  cli.add_option("--db", db, "SQLite database file, created when missing")->capture_default_str();
+  cli.add_option("--order-page", orderPage, "HTML file served as /order.htm")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--reference", reference,
+                 "simulated reference population (CSV), shown while fewer than 30 real scores "
+                 "are stored; default: the one that comes with korvat-server")
+      ->check(CLI::ExistingFile);
+  cli.add_flag("--no-reference", noReference, "show no simulated population");
+  cli.add_option("--rate-limit", perMinute,
+                 "uploads and comparisons a minute from one address (0: no limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  CLI11_PARSE(cli, argc, argv);
+
+  server::ListenAddress address;
+  if (!server::parseListenAddress(listen, address)) {
+    std::fprintf(stderr, "korvat-server: --listen %s: expected HOST:PORT or [IPv6]:PORT\n",
+                 listen.c_str());
+    return 2;
+  }
+
+  server::ServiceOptions options;
+  options.perMinute = perMinute;
+  options.burst = 30;
+  if (!orderPage.empty() && !readOrderPage(orderPage, options.orderPage))
+    return 1;
+  const fs::path referenceFile = noReference         ? fs::path()
+                                 : reference.empty() ? bundledReference()
+                                                     : fs::path(reference);
+  if (!referenceFile.empty()) {
+    try {
+      options.simulated = server::loadReference(referenceFile);
+    } catch (const server::ReferenceError& e) {
+      std::fprintf(stderr, "korvat-server: reference population: %s\n", e.what());
+      return 1;
+    }
+  }
+
+  // Signals are taken by one thread that waits for them, so the workers never see them and
+  // the shutdown runs outside a signal handler.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGUSR1); // sent to the waiting thread when the server stops by itself
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  try {
+    server::SqliteStorage storage(db);
+    server::Service service(storage, std::move(options));
+    server::HttpServer http(service, stderr);
+    std::string error;
+    if (!http.bind(address, error)) {
+      std::fprintf(stderr, "korvat-server: cannot listen on %s: %s\n", listen.c_str(),
+                   error.c_str());
+      return 1;
+    }
+    const bool v6 = address.host.find(':') != std::string::npos;
+    std::printf("korvat-server: listening on http://%s%s%s:%d (database %s)\n", v6 ? "[" : "",
+                address.host.c_str(), v6 ? "]" : "", http.port(), db.c_str());
+    std::fflush(stdout);
+    if (referenceFile.empty())
+      std::fprintf(stderr, "korvat-server: no simulated reference population\n");
+
+    std::thread waiter([&] {
+      int signal = 0;
+      sigwait(&signals, &signal);
+      if (signal != SIGUSR1)
+        std::fprintf(stderr, "korvat-server: stopping (%s)\n", strsignal(signal));
+      http.stop();
+    });
+    const bool ok = http.run();
+    pthread_kill(waiter.native_handle(), SIGUSR1);
+    waiter.join();
+    if (!ok) {
+      std::fprintf(stderr, "korvat-server: the server stopped on an error\n");
+      return 1;
+    }
+  } catch (const server::StorageError& e) {
+    std::fprintf(stderr, "korvat-server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

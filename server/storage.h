@@ -1,0 +1,60 @@
+// Where the server keeps what it receives: the answer uploads and the score lines, and beside
+// the score lines a count per value of each measure, kept up to date as each line is stored,
+// so a comparison reads a few hundred counts however many scores are stored.
+//
+// One small interface, so a database server can stand in for the SQLite file. Every
+// implementation is safe to call from several threads at once.
+#pragma once
+
+#include "server/query.h"
+#include "server/statistics.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace server {
+
+/// A storage failure (the database cannot be opened, read or written).
+class StorageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// How much is stored, for the log and for checks.
+struct Totals {
+  std::int64_t uploads = 0;
+  std::int64_t answers = 0;
+  std::int64_t scores = 0;
+  /// Answers that do not repeat an earlier upload (see addUpload).
+  std::int64_t newAnswers = 0;
+  bool operator==(const Totals&) const = default;
+};
+
+class Storage {
+public:
+  virtual ~Storage() = default;
+
+  /// Stores the upload and its answers with the time it arrived (seconds since the epoch),
+  /// unless the same upload (same tempval and testdata) is stored already. True when it was
+  /// stored now. When its leading answers are exactly an upload stored before (the program
+  /// sends every answer of the series, so the upload after test 2 begins with test 1's), the
+  /// upload notes that one and the number of those answers, so each answer is counted once.
+  virtual bool addUpload(const Upload& upload, std::int64_t receivedAt) = 0;
+
+  /// Stores the score line and counts it in the distributions, in one transaction, unless
+  /// the same line was stored at `notBefore` or later. True when it was stored now.
+  virtual bool addScore(const ScoreLine& line, std::int64_t receivedAt, std::int64_t notBefore) = 0;
+
+  /// Stores many score lines in one transaction, without the duplicate check (for seeding a
+  /// database and for measurements).
+  virtual void importScores(const std::vector<ScoreLine>& lines, std::int64_t receivedAt) = 0;
+
+  /// The distributions of every stored score line.
+  virtual Distributions distributions() = 0;
+
+  virtual Totals totals() = 0;
+};
+
+} // namespace server

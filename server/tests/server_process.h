@@ -1,0 +1,65 @@
+// Test support: korvat-server run as its own process on an ephemeral loopback port, and
+// small helpers around it (a temporary folder, GET requests, a program's output).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace servertest {
+
+/// A folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+/// korvat-server listening on 127.0.0.1 at a port the system chose; stopped with SIGTERM
+/// when it goes out of scope.
+class ServerProcess {
+public:
+  ServerProcess(const std::filesystem::path& db, const std::vector<std::string>& options = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  /// "http://127.0.0.1:PORT"
+  std::string base() const;
+  /// Still running (not exited)?
+  bool running();
+  /// Sends SIGTERM and returns the exit status (-1 when killed by a signal).
+  int stop();
+  /// What the server wrote to its standard error so far (its request log).
+  std::string log() const;
+
+private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int status_ = 0;
+  std::filesystem::path logFile_;
+};
+
+struct Response {
+  int status = 0; ///< 0 when no answer came
+  std::string body;
+  std::string header(const std::string& name) const;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+/// GET `target` (path and query, sent exactly as given) from 127.0.0.1:`port`.
+Response get(int port, const std::string& target);
+
+/// Runs a program and returns its standard output; `status` gets its exit status. With
+/// `quiet` its standard error goes nowhere (a browser's chatter about the desktop it lacks).
+std::string run(const std::vector<std::string>& argv, int* status = nullptr, bool quiet = false);
+
+} // namespace servertest
