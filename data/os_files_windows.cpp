@@ -3,18 +3,22 @@
 // limit of 260 characters work too.
 #include "data/os_files.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+// windows.h first: the other system headers build on it.
+// clang-format off
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <shellapi.h>
-#include <system_error>
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace data::os {
 
@@ -124,6 +128,9 @@ Kind kindOfAttributes(DWORD attributes, const std::wstring& name) {
   }
   return Kind::Regular;
 }
+
+/// Where the folder lock's byte lies in the lock file.
+constexpr DWORD kLockOffset = 1u << 30;
 
 /// The attributes a new version of a file takes over from the old one.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -325,17 +332,13 @@ int removeFile(const std::filesystem::path& file) {
 Locked lockFile(const std::filesystem::path& file, File& out, int& err) {
   const std::wstring native = nativeName(file);
   // Everything shared: a second copy must open the file to find it locked, and the holder
-  // removes it while it is still open.
+  // removes it while it is still open. Opened for reading alone, which a lock needs: a reader
+  // of the file, sharing it for reading only, is not shut out, and a read-only file locks too.
   constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Never through a link: a link at the name is opened itself, and refused below.
   constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  HANDLE h = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr,
-                           OPEN_ALWAYS, kFlags, nullptr);
-  if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    // A read-only lock file still takes a lock.
-    h = ::CreateFileW(native.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, kFlags,
-                      nullptr);
-  }
+  HANDLE h =
+      ::CreateFileW(native.c_str(), GENERIC_READ, kShare, nullptr, OPEN_ALWAYS, kFlags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
@@ -369,9 +372,11 @@ Locked lockFile(const std::filesystem::path& file, File& out, int& err) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Locked::NotRegular;
   }
-  OVERLAPPED whole{};
-  if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                    &whole)) {
+  // Windows's locks bar reading and writing the bytes they cover: one byte far past the end of
+  // the (empty) file is locked, so anything that reads the file still can.
+  OVERLAPPED at{};
+  at.Offset = kLockOffset;
+  if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
       return Locked::InUse;

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-std::string messageOf(const std::function<void()>& f) {
+[[maybe_unused]] std::string messageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const DataError& e) {

@@ -68,12 +68,19 @@ private:
   std::optional<std::string> old_;
 };
 
+/// The errors a write can meet; Windows has no disk quota error number.
+constexpr int kWriteErrors[] = {ENOSPC, EIO,
+#ifdef EDQUOT
+                                EDQUOT,
+#endif
+                                EROFS, EACCES};
+
 TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
   WriteHookOff hookOff;
   TempDir dir;
   const auto file = dir.path() / "tdd.enc";
   writeFileAtomic(file, "old\r\n");
-  for (int error : {ENOSPC, EIO, EDQUOT, EROFS, EACCES}) {
+  for (int error : kWriteErrors) {
     SCOPED_TRACE(std::strerror(error));
     setWriteFailure(1, error);
     try {
@@ -195,8 +202,12 @@ public:
       ::umount2(dir_.path().c_str(), MNT_DETACH);
 #endif
   }
-  bool mounted() const { return mounted_; }
-  const std::filesystem::path& path() const { return dir_.path(); }
+  bool mounted() const {
+    return mounted_;
+  }
+  const std::filesystem::path& path() const {
+    return dir_.path();
+  }
 
 private:
   TempDir dir_;
