@@ -20,6 +20,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Setting up Wine in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
 fi
+# The tests' temporary folders in memory when the machine has that: they flush every save to
+# the disk, which on a busy disk costs many times what the program does.
+temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
+if [ -L "$temp" ] && [ ! -d "$temp" ]; then
+  rm "$temp" # its folder in memory went with a restart
+  mkdir -p "$temp"
+fi
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ ! -L "$temp" ]; then
+  rm -rf "$temp"
+  ln -s "$(mktemp -d /dev/shm/korvat-wine-XXXXXX)" "$temp"
+fi
 # One server for every program of the run, ended with the script.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT

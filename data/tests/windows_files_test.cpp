@@ -230,7 +230,8 @@ TEST(WindowsFolderLock, WhatStandsAtTheLockFilesNameIsNamedAndAReadOnlyOneStillL
 /// The folder a helper process holds (see HelperHoldsTheFolder below), passed down to it.
 constexpr const wchar_t* kHoldEnv = L"KORVAT_TEST_HOLD_FOLDER";
 
-// Run in a child process by the test below: holds the folder, says so, and waits to be killed.
+// Run in a child process by the test below: holds the folder, says so, and waits to be killed
+// (and ends by itself after two minutes, should the kill go wrong).
 TEST(WindowsFolderLock, DISABLED_HelperHoldsTheFolder) {
   wchar_t folder[32768];
   if (::GetEnvironmentVariableW(kHoldEnv, folder, 32768) == 0) {
@@ -238,7 +239,7 @@ TEST(WindowsFolderLock, DISABLED_HelperHoldsTheFolder) {
   }
   const FolderLock held{fs::path(folder)};
   writeFileAtomic(fs::path(folder) / "holding", "");
-  ::Sleep(INFINITE);
+  ::Sleep(120000);
 }
 
 // The system lets go of a killed holder's lock: a crash never leaves the folder held.
@@ -250,12 +251,20 @@ TEST(WindowsFolderLock, AHolderInAnotherProcessIsRefusedUntilItIsKilled) {
                          L"\" --gtest_also_run_disabled_tests "
                          L"--gtest_filter=WindowsFolderLock.DISABLED_HelperHoldsTheFolder";
   ::SetEnvironmentVariableW(kHoldEnv, dir.path().c_str());
+  // Its output goes nowhere: this test's own output stays readable.
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE nowhere =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inheritable, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
   PROCESS_INFORMATION child{};
-  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &child);
+  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &child);
   ::SetEnvironmentVariableW(kHoldEnv, nullptr);
+  ::CloseHandle(nowhere);
   ASSERT_TRUE(started);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(dir.path() / "holding") && std::chrono::steady_clock::now() < until) {
@@ -266,7 +275,7 @@ TEST(WindowsFolderLock, AHolderInAnotherProcessIsRefusedUntilItIsKilled) {
   EXPECT_NE(m.find("in use by another copy"), std::string::npos) << m;
 
   ::TerminateProcess(child.hProcess, 9);
-  ::WaitForSingleObject(child.hProcess, 60000);
+  EXPECT_EQ(::WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
   EXPECT_TRUE(fs::exists(dir.path() / kLockFile)) << "the lock file stays after a kill";
