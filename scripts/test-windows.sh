@@ -31,9 +31,12 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ ! -L "$temp" ]; then
   rm -rf "$temp"
   ln -s "$(mktemp -d /dev/shm/korvat-wine-XXXXXX)" "$temp"
 fi
-# One server for every program of the run, ended with the script.
+# One server for every program of the run, ended with the script. Wine's own services start
+# here, with nothing of ours open: they live as long as the server, and would otherwise keep the
+# output of the first test that started them open, so that ctest waited for it to its timeout.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot </dev/null >/dev/null 2>&1 || true
 
 ctest --preset windows
 
