@@ -3,6 +3,7 @@
 #include "app/frmDirections.h"
 #include "app/frm_Welcome.h"
 #include "results/frm_Explain.h"
+#include "results/frm_progress.h"
 #include "results/frm_summary.h"
 #include "sections/quant/frm_quant.h"
 #include "sections/verbal/frm_verbal.h"
@@ -32,6 +33,7 @@ void registerScreens(ui::Application& app) {
   app.registerScreen("frm_verbal", factory<verbal::frm_verbal>());
   app.registerScreen("frm_summary", factory<results::frm_summary>());
   app.registerScreen("frm_Explain", factory<results::frm_Explain>());
+  app.registerScreen("frm_progress", factory<results::frm_progress>());
   app.setCloseHandler(closeOutsideSection);
 }
 

@@ -5,7 +5,7 @@
 
 namespace app {
 
-/// Registers the six screens and what closing a window through its frame does.
+/// Registers the seven screens and what closing a window through its frame does.
 void registerScreens(ui::Application& app);
 
 /// Starts the program: the welcome screen loads (copying the store) and is shown unless it

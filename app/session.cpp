@@ -70,6 +70,8 @@ Config loadConfig(const std::filesystem::path& appDir) {
     if (key == "results_server" && !value.empty()) {
       config.resultsServer = resultsServerSetting(
           std::move(value), "results_server in " + (appDir / "korvat.conf").string());
+    } else if (key == "zoom") {
+      config.zoom = value;
     }
   }
   return config;
@@ -114,6 +116,15 @@ bool validPort(std::string_view port) {
   return value >= 1 && value <= 65535;
 }
 
+// The key of a `key = value` line; empty for a comment, a blank line or any other line.
+std::string keyOfLine(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t");
+  const auto eq = line.find('=');
+  if (first == std::string::npos || line[first] == '#' || eq == std::string::npos || eq <= first)
+    return {};
+  const auto last = line.find_last_not_of(" \t", eq - 1);
+  return line.substr(first, last - first + 1);
+}
 } // namespace
 
 std::string serverAddressProblem(std::string_view address) {
@@ -167,6 +178,35 @@ std::string resultsServerSetting(std::string value, std::string_view setting) {
   while (value.back() == '/')
     value.pop_back();
   return value;
+}
+
+void saveSetting(const std::filesystem::path& appDir, const std::string& key,
+                 const std::string& value) {
+  const std::filesystem::path file = appDir / "korvat.conf";
+  std::string text;
+  try {
+    text = data::readFile(file);
+  } catch (const data::DataError&) {
+    // No file yet (or none that can be read): it is written afresh.
+  }
+  const std::string setting = value.empty() ? std::string() : key + " = " + value + "\n";
+  std::string out;
+  bool placed = false;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::string line = text.substr(from, end - from);
+    from = end + 1;
+    if (keyOfLine(line) != key) {
+      out += line + "\n";
+    } else if (!placed) {
+      // The key's first line takes the new value; any later one goes.
+      out += setting;
+      placed = true;
+    }
+  }
+  if (!placed)
+    out += setting;
+  data::writeFileAtomic(file, out);
 }
 
 void writeLogin(const std::filesystem::path& appDir, const std::string& name, std::int16_t state) {

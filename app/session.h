@@ -39,6 +39,9 @@ struct Config {
   /// Scheme and host of the results web server, without a trailing slash. By default the
   /// korvat-server on this computer, which the desktop program starts when it is needed.
   std::string resultsServer = "http://127.0.0.1:8642";
+  /// How large the desktop program draws its windows, as written (a percentage); empty lets
+  /// it choose from the size of the screen.
+  std::string zoom;
 };
 
 /// A setting that cannot be used; the message names the setting and says why.
@@ -48,7 +51,7 @@ public:
 };
 
 /// Reads `korvat.conf` in the application directory (lines `key = value`, `#` comments);
-/// a missing file gives the defaults. Known key: results_server. Throws ConfigError when a
+/// a missing file gives the defaults. Known keys: results_server, zoom. Throws ConfigError when a
 /// value cannot be used, so the program refuses it at start rather than failing later.
 Config loadConfig(const std::filesystem::path& appDir);
 
@@ -60,6 +63,11 @@ std::string serverAddressProblem(std::string_view address);
 /// such as "--server"), its scheme in lower case and without trailing slashes. Throws
 /// ConfigError naming the setting when serverAddressProblem finds a problem.
 std::string resultsServerSetting(std::string value, std::string_view setting);
+
+/// Sets `key` to `value` in `korvat.conf` in the application directory, keeping every other
+/// line as it is; an empty value removes the key. The file is saved whole and atomically.
+void saveSetting(const std::filesystem::path& appDir, const std::string& key,
+                 const std::string& value);
 
 struct Session {
   std::filesystem::path appDir;

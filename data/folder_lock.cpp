@@ -32,7 +32,8 @@ FolderLock::FolderLock(const std::filesystem::path& dir) : dir_(dir) {
       if (attempt < 100) {
         continue;
       }
-      throw DataError(describe(dir) + " cannot be used: " + os::errorText(EAGAIN));
+      throw FolderInUse(describe(dir) + " is in use by other copies of KORVAT Diagnostic, which "
+                                        "keep taking it and letting it go.");
     case os::Locked::NotRegular:
       throw DataError(std::string(kLockFile) + " (" + os::utf8Name(file) +
                       "): is not a regular file; move it out of the folder");

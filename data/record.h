@@ -1,4 +1,5 @@
-// data/: the record text format, the twelve file layouts, tables and the store.
+// data/: the record text format, the twelve file layouts, tables, the store and the lock that
+// keeps one program per application folder.
 //
 // Everything the program knows lives in small text files of comma-separated records in the
 // application directory. This layer reads and writes them whole; the screens above it only

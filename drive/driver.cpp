@@ -137,6 +137,7 @@ Json controlState(const ui::Control& c) {
   j["underline"] = c.underline();
   j["strikethrough"] = c.strikethrough();
   j["tooltip"] = ui::cp1252ToUtf8(c.toolTip());
+  j["accessiblename"] = ui::cp1252ToUtf8(c.accessibleName());
   switch (c.kind()) {
   case ui::Kind::OptionButton:
     j["value"] = c.value() != 0;
@@ -155,12 +156,96 @@ Json controlState(const ui::Control& c) {
     j["selstart"] = c.selStart();
     break;
   case ui::Kind::Label:
+    j["underlinedpart"] = {c.underlineStart(), c.underlineLength()};
+    break;
   case ui::Kind::Button:
   case ui::Kind::Image:
   case ui::Kind::Shape:
     break;
   }
   return j;
+}
+
+const char* seriesKind(ui::ChartSeries::Kind kind) {
+  switch (kind) {
+  case ui::ChartSeries::Kind::Bars:
+    return "bars";
+  case ui::ChartSeries::Kind::Line:
+    return "line";
+  case ui::ChartSeries::Kind::Points:
+    return "points";
+  }
+  return "line";
+}
+
+const char* markerName(ui::ChartSeries::Marker marker) {
+  switch (marker) {
+  case ui::ChartSeries::Marker::None:
+    return "none";
+  case ui::ChartSeries::Marker::Circle:
+    return "circle";
+  case ui::ChartSeries::Marker::Square:
+    return "square";
+  case ui::ChartSeries::Marker::Diamond:
+    return "diamond";
+  case ui::ChartSeries::Marker::Triangle:
+    return "triangle";
+  case ui::ChartSeries::Marker::Star:
+    return "star";
+  }
+  return "none";
+}
+
+Json axisState(const ui::ChartAxis& a) {
+  return Json{
+      {"title", ui::cp1252ToUtf8(a.title)}, {"min", a.min}, {"max", a.max}, {"step", a.step}};
+}
+
+Json texts(const std::vector<std::string>& list) {
+  Json out = Json::array();
+  for (const auto& t : list)
+    out.push_back(ui::cp1252ToUtf8(t));
+  return out;
+}
+
+// Charts as the screen holds them: where they are drawn, axes, series and the table.
+Json chartsState(const std::vector<ui::Chart>& charts) {
+  Json out = Json::array();
+  for (const ui::Chart& c : charts) {
+    Json j;
+    j["id"] = c.id;
+    j["control"] = c.control.empty() ? Json(nullptr) : Json(c.control);
+    j["tablecontrol"] = c.tableControl.empty() ? Json(nullptr) : Json(c.tableControl);
+    j["title"] = ui::cp1252ToUtf8(c.title);
+    j["description"] = ui::cp1252ToUtf8(c.description);
+    if (!c.categories.empty())
+      j["categories"] = texts(c.categories);
+    else
+      j["x"] = axisState(c.x);
+    j["y"] = axisState(c.y);
+    if (!c.yRight.title.empty())
+      j["yright"] = axisState(c.yRight);
+    Json series = Json::array();
+    for (const ui::ChartSeries& s : c.series) {
+      Json points = Json::array();
+      for (const ui::ChartPoint& p : s.points)
+        points.push_back(Json::array({p.x, p.y}));
+      series.push_back(Json{{"name", ui::cp1252ToUtf8(s.name)},
+                            {"kind", seriesKind(s.kind)},
+                            {"colour", s.colour},
+                            {"marker", markerName(s.marker)},
+                            {"dashed", s.dashed},
+                            {"axis", s.rightAxis ? "right" : "left"},
+                            {"points", std::move(points)}});
+    }
+    j["series"] = std::move(series);
+    Json rows = Json::array();
+    for (const auto& row : c.table.rows)
+      rows.push_back(texts(row));
+    j["table"] = Json{{"columns", texts(c.table.columns)}, {"rows", std::move(rows)}};
+    out.push_back(std::move(j));
+  }
+  return out;
 }
 
 // A control is on view when it and every container around it (a picture box) are visible.
@@ -200,6 +285,12 @@ Driver::Driver(std::filesystem::path appDir, std::ostream& out) : out_(out), app
   platform_.onOpen = [this](const std::string& address) {
     emit(Json{{"event", "open"}, {"address", ui::cp1252ToUtf8(address)}});
   };
+  platform_.onChooseFolder = [this](const std::string& title, const std::filesystem::path& f) {
+    emit(Json{{"event", "folder"},
+              {"title", ui::cp1252ToUtf8(title)},
+              {"folder", f.empty() ? Json(nullptr) : Json(f.string())}});
+  };
+  platform_.chartPainter = renderChart;
   app::registerScreens(app_);
 }
 
@@ -246,6 +337,9 @@ Json Driver::dump(std::string_view name) const {
   for (const auto& [key, value] : form->fields())
     fields[key] = ui::cp1252ToUtf8(value);
   j["fields"] = std::move(fields);
+  const std::vector<ui::Chart> charts = form->charts();
+  if (!charts.empty())
+    j["charts"] = chartsState(charts);
   return j;
 }
 
@@ -262,7 +356,7 @@ bool Driver::run(std::string_view rawLine) {
   const std::string& cmd = words[0];
   static const std::set<std::string, std::less<>> kCommands = {
       "date",   "clock", "start",  "click", "mousemove", "mousedown", "focus", "key",
-      "scroll", "close", "answer", "tick",  "dump",      "forms",     "shot"};
+      "scroll", "close", "answer", "tick",  "dump",      "forms",     "shot",  "folder"};
   if (!kCommands.contains(cmd))
     return fail("unknown command: " + shown(cmd));
 
@@ -309,6 +403,16 @@ bool Driver::run(std::string_view rawLine) {
       return usage("answer Yes|No|OK [after N]");
     }
     platform_.queueAnswer(a, static_cast<int>(ticks));
+    return true;
+  }
+  if (cmd == "folder") {
+    // The rest of the line is the folder, blanks and all; "-" answers that none was chosen.
+    const std::size_t at = line.find("folder") + 6;
+    std::string folder(line.substr(std::min(at, line.size())));
+    folder.erase(0, folder.find_first_not_of(" \t"));
+    if (folder.empty())
+      return usage("folder PATH|-");
+    platform_.queueFolder(folder == "-" ? std::filesystem::path() : std::filesystem::path(folder));
     return true;
   }
   if (cmd == "dump") {

@@ -8,10 +8,9 @@
 #include "ui/application.h"
 #include "ui/headless.h"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,5 +64,9 @@ private:
 /// per logical pixel. Returns false with a reason in `error` when it cannot.
 bool renderShot(const ui::Form& form, const std::filesystem::path& png, double scale,
                 std::string* error);
+
+/// Draws a chart through the Qt front end (offscreen) into a PNG, as the progress view's export
+/// writes it. Returns false with a reason in `error` when it cannot.
+bool renderChart(const ui::Chart& chart, const std::filesystem::path& png, std::string& error);
 
 } // namespace drive

@@ -107,7 +107,12 @@ void frm_Explain::Form_Activate() {
     btn_top = next.top;
     button.setVisible(true);
     button.setToolTip(typeToolTip(rec.text(7)));
-    if (rec.i16(5) != rec.i16(4)) {
+    // Colour and strikethrough mark a wrong answer on screen; the name says it to assistive
+    // technology, which hears neither.
+    const bool wrong = rec.i16(5) != rec.i16(4);
+    button.setAccessibleName("Question " + std::to_string(k) +
+                             (wrong ? ", answered wrong" : ", answered right"));
+    if (wrong) {
       button.setBackColour(ui::kRed);
       button.setStrikethrough(true);
     } else {

@@ -58,6 +58,9 @@ frm_summary::frm_summary(ui::Application& app)
   image("Image4", 5700, "exit", "Exit", "Save your results and exit").onClick = [this] {
     Image4_Click();
   };
+  // Above the others, where the panel is free: the progress view over the tests so far.
+  image("Image6", 300, "progress", "&Progress", "See your progress over the tests").onClick =
+      [this] { Image6_Click(); };
   auto& back = image("Image5", 1560, "back", "Back", "Back to your test summary");
   back.setVisible(false);
   back.onClick = [this] { Image5_Click(); };
@@ -94,7 +97,10 @@ frm_summary::frm_summary(ui::Application& app)
   buyTitle.setFontSize(16);
   buyTitle.setBold(true);
   buyTitle.setVisible(false);
-  add("rtffeed", ui::Kind::Label, 2760, 1080, 6960, 4245).setVisible(false);
+  // Grows to fit its whole text, so no line of it is cut off at the bottom.
+  auto& feed = add("rtffeed", ui::Kind::Label, 2760, 1080, 6960, 4245);
+  feed.setAutoSize(true);
+  feed.setVisible(false);
 }
 
 void frm_summary::Form_Load() {
@@ -130,7 +136,11 @@ void frm_summary::Form_Load() {
           add("Label3", ui::Kind::Label, link0.left(), tops[static_cast<std::size_t>(k - 1)],
               link0.width(), link0.height(), link0.caption(), k);
       link.setForeColour(link0.foreColour());
-      link.setToolTip("Review the questions of this section");
+      // Every link reads "Review Section"; its name and tool tip say which section it opens.
+      const std::string which =
+          "test " + std::to_string(tdd[k].i32(1)) + ", " + tdd[k].text(2) + " section";
+      link.setToolTip("Review the questions of " + which);
+      link.setAccessibleName("Review " + which);
       link.setVisible(true);
       link.onClick = [this, k] { Label3_Click(k); };
       link.onMouseMove = [this, k] { Label3_MouseMove(k); };
@@ -183,7 +193,7 @@ void frm_summary::Label3_Click(int Index) {
   // Link k stands for section record k, whatever the number of records.
   if (Index < 1 || Index >= tdd.next())
     return;
-  g().g_test_no = app::to16(tdd[Index].i32(1));
+  g().g_test_no = field16(tdd, data::FileId::tdd, Index, 1);
   g().g_section_no = tdd[Index].text(2);
   app().unload(name());
   app().show("frm_Explain");
@@ -205,7 +215,7 @@ void frm_summary::Image2_Click() {
   f("Label5").setVisible(true);
   f("Image1").setTop(5445);
   f("Image1").setLeft(6000);
-  for (const char* c : {"Image2", "Image3", "Image4"})
+  for (const char* c : {"Image2", "Image3", "Image4", "Image6"})
     f(c).setVisible(false);
   f("Image5").setVisible(true);
   // Back brings the start button back as it was; hiding it for the rest of the run would
@@ -280,7 +290,7 @@ void frm_summary::Image4_Click() {
 void frm_summary::Image5_Click() {
   auto& f = *this;
   for (const char* c :
-       {"Label1", "Label2", "Label8", "rtf_summary", "Image2", "Image3", "Image4"}) {
+       {"Label1", "Label2", "Label8", "rtf_summary", "Image2", "Image3", "Image4", "Image6"}) {
     f(c).setVisible(true);
   }
   if (ui::Control* first = f.find("Label3", 1))
@@ -292,6 +302,11 @@ void frm_summary::Image5_Click() {
   promotionShown_ = false;
   f("Image1").setLeft(690);
   f("Image1").setTop(4320);
+}
+
+void frm_summary::Image6_Click() {
+  app().show("frm_progress");
+  app().hide(name());
 }
 
 void frm_summary::Display_Buy() {

@@ -42,6 +42,8 @@ public:
   void Image4_Click();
   /// Switches back to the result view.
   void Image5_Click();
+  /// Opens the progress view; the summary stays loaded underneath.
+  void Image6_Click();
   /// Puts the promotional text into `rtffeed`.
   void Display_Buy();
 

@@ -20,11 +20,17 @@ std::string timePart(std::int32_t n) {
   return " " + std::to_string(n);
 }
 
-/// Where the marks of section result `record` sit, as a message names them.
+/// A field of a working file's record, as a message names it.
+std::string placeOf(data::FileId id, int record, int field) {
+  const data::Layout& layout = data::layoutOf(id);
+  return data::workingName(id) + ", record " + std::to_string(record) + ", field " +
+         std::to_string(field) + " (" + layout.fields[static_cast<std::size_t>(field - 1)].name +
+         ")";
+}
+
+/// Where the marks of section result `record` sit.
 std::string marksPlace(int record) {
-  const data::Layout& layout = data::layoutOf(data::FileId::tdd);
-  return data::workingName(data::FileId::tdd) + ", record " + std::to_string(record) +
-         ", field 4 (" + layout.fields[3].name + ")";
+  return placeOf(data::FileId::tdd, record, 4);
 }
 
 } // namespace
@@ -100,53 +106,77 @@ std::vector<int> reviewLinkTops(int top0, int count) {
   return tops;
 }
 
+std::optional<QuestionType> typeOfCode(std::string_view code) {
+  // Only the very first character decides; a leading blank trims to nothing.
+  switch (code.empty() ? ' ' : code.front()) {
+  case 'S':
+    return QuestionType::SentenceCorrection;
+  case 'C':
+    return QuestionType::ReadingComprehension;
+  case 'R':
+    return QuestionType::CriticalReasoning;
+  case 'P':
+    return QuestionType::ProblemSolving;
+  case 'D':
+    return QuestionType::DataSufficiency;
+  default:
+    return std::nullopt;
+  }
+}
+
 TypeCounts countCorrectByType(const data::Table& uspd) {
   TypeCounts counts;
   for (int i = 1; i < uspd.next(); ++i) {
     const data::Record& rec = uspd[i];
     if (rec.i16(4) != rec.i16(5))
       continue;
-    const std::string& code = rec.text(1);
-    // Only the very first character decides; a leading blank trims to nothing.
-    const char first = code.empty() ? ' ' : code.front();
+    const std::optional<QuestionType> type = typeOfCode(rec.text(1));
+    if (!type)
+      continue;
     std::int16_t* counter = nullptr;
-    switch (first) {
-    case 'S':
+    switch (*type) {
+    case QuestionType::SentenceCorrection:
       counter = &counts.S;
       break;
-    case 'C':
+    case QuestionType::ReadingComprehension:
       counter = &counts.C;
       break;
-    case 'R':
+    case QuestionType::CriticalReasoning:
       counter = &counts.R;
       break;
-    case 'P':
+    case QuestionType::ProblemSolving:
       counter = &counts.P;
       break;
-    case 'D':
+    case QuestionType::DataSufficiency:
       counter = &counts.D;
       break;
-    default:
-      break;
     }
-    if (counter)
-      *counter = app::add16(*counter, 1);
+    *counter = app::add16(*counter, 1);
   }
   return counts;
 }
 
+std::int16_t field16(const data::Table& table, data::FileId id, int record, int field) {
+  const std::int32_t value = table[record].i32(field);
+  try {
+    return app::to16(value);
+  } catch (const std::overflow_error&) {
+    throw std::overflow_error(placeOf(id, record, field) + ": " + std::to_string(value) +
+                              " is past the 16-bit range the program counts in (-32768 to "
+                              "32767)");
+  }
+}
+
 std::int16_t nextTestNo(const data::Table& tsgd) {
-  bool found = false;
-  std::int32_t lowest = 0;
+  int lowest = 0; // the record of the lowest test not taken
   for (int i = 1; i < tsgd.next(); ++i) {
     const data::Record& rec = tsgd[i];
     if (rec.truth(2))
       continue;
-    if (!found || rec.i32(1) < lowest)
-      lowest = rec.i32(1);
-    found = true;
+    if (lowest == 0 || rec.i32(1) < tsgd[lowest].i32(1))
+      lowest = i;
   }
-  return found ? app::to16(lowest) : std::int16_t{0};
+  return lowest != 0 ? field16(tsgd, data::FileId::tsgd, lowest, 1) : std::int16_t{0};
 }
 
 std::int16_t CheckTestNo(const std::filesystem::path& appDir, app::Globals& g) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,10 +55,26 @@ struct TypeCounts {
   bool operator==(const TypeCounts&) const = default;
 };
 
+/// The five question types.
+enum class QuestionType {
+  SentenceCorrection,
+  CriticalReasoning,
+  ReadingComprehension,
+  ProblemSolving,
+  DataSufficiency
+};
+
+/// The type a question code belongs to by its very first character ("S", "R", "C", "P" or
+/// "D", case-sensitive); nothing for a blank, lower-case or any other first character.
+std::optional<QuestionType> typeOfCode(std::string_view code);
+
 /// Counts every response of every test whose chosen option equals its correct option, under
-/// the first character of its question code; a blank, lower-case or other first character
-/// counts nowhere.
+/// the first character of its question code (typeOfCode); a code of no type counts nowhere.
 TypeCounts countCorrectByType(const data::Table& uspd);
+
+/// Field `field` of record `record` of the working file `id` as a 16-bit number; a value past
+/// that range throws std::overflow_error naming the file, the record and the field.
+std::int16_t field16(const data::Table& table, data::FileId id, int record, int field);
 
 /// The lowest test number not yet taken, 0 when every test is taken (or there are none).
 std::int16_t nextTestNo(const data::Table& tsgd);

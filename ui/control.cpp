@@ -4,6 +4,8 @@
 #include "ui/form.h"
 #include "ui/platform.h"
 
+#include <algorithm>
+
 namespace ui {
 
 const char* kindName(Kind kind) {
@@ -58,8 +60,19 @@ std::string Control::key() const {
 }
 
 void Control::setCaption(std::string text) {
+  if (text != caption_) {
+    underlineStart_ = 0;
+    underlineLength_ = 0;
+  }
   caption_ = std::move(text);
   fitHeight();
+}
+
+void Control::setUnderlinedPart(int start, int length) {
+  const int size = static_cast<int>(caption_.size());
+  start = std::clamp(start, 0, size);
+  underlineStart_ = start;
+  underlineLength_ = std::clamp(length, 0, size - start);
 }
 
 void Control::setWidth(int v) {

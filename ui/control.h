@@ -93,6 +93,16 @@ public:
   void setStrikethrough(bool v) { strikethrough_ = v; }
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(std::string t) { toolTip_ = std::move(t); }
+  /// Labels: the part of the caption (byte offset and length) drawn underlined, as a sentence
+  /// marks the words its answers rewrite; length 0 for none. A new caption drops it.
+  int underlineStart() const { return underlineStart_; }
+  int underlineLength() const { return underlineLength_; }
+  void setUnderlinedPart(int start, int length);
+  /// What assistive technology calls the control where its caption alone does not say what
+  /// it is (two links that read alike, a number marked wrong only by its look); empty lets
+  /// the front end name it from its caption.
+  const std::string& accessibleName() const { return accessibleName_; }
+  void setAccessibleName(std::string n) { accessibleName_ = std::move(n); }
 
   /// Option button: 1 selected, 0 not. Scroll bar: its position.
   int value() const { return value_; }
@@ -163,6 +173,9 @@ private:
   bool underline_ = false;
   bool strikethrough_ = false;
   std::string toolTip_;
+  int underlineStart_ = 0;
+  int underlineLength_ = 0;
+  std::string accessibleName_;
   int value_ = 0;
   int max_ = 0;
   int border_ = 0;

@@ -1,6 +1,7 @@
 // A screen: its controls, its drawing, its focus and its lifecycle handlers.
 #pragma once
 
+#include "ui/chart.h"
 #include "ui/control.h"
 
 #include <functional>
@@ -76,6 +77,9 @@ public:
   /// Fields of the screen that tools may read (the driver's dump prints them under "fields"),
   /// such as the question number and the levels asked and found.
   virtual std::vector<std::pair<std::string, std::string>> fields() const { return {}; }
+  /// The charts of the screen: those naming a control are drawn in it, the others are there
+  /// to be exported. Front ends draw them; the driver's dump prints them under "charts".
+  virtual std::vector<Chart> charts() const { return {}; }
   /// The candidate closed the window through its frame. The default asks the application
   /// what to do (see Application::setCloseHandler).
   virtual void closeRequested();

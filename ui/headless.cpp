@@ -44,6 +44,24 @@ bool HeadlessPlatform::openAddress(const std::string& address) {
   return true;
 }
 
+std::filesystem::path HeadlessPlatform::chooseFolder(const std::string& title) {
+  std::filesystem::path folder;
+  if (!folders_.empty()) {
+    folder = std::move(folders_.front());
+    folders_.pop_front();
+  }
+  if (onChooseFolder)
+    onChooseFolder(title, folder);
+  return folder;
+}
+
+bool HeadlessPlatform::saveChartPicture(const Chart& chart, const std::filesystem::path& file,
+                                        std::string& error) {
+  if (chartPainter)
+    return chartPainter(chart, file, error);
+  return Platform::saveChartPicture(chart, file, error);
+}
+
 void HeadlessPlatform::tick() {
   clock_ += 1;
   if (clock_ >= 86400)

@@ -42,6 +42,18 @@ public:
   /// Whether a browser opens the addresses (true at first); without one every open fails.
   void setBrowser(bool available) { browser_ = available; }
 
+  /// Queues the folder the next folder question is answered with; an empty path answers that
+  /// no folder was chosen, as does a question with none queued.
+  void queueFolder(std::filesystem::path folder) { folders_.push_back(std::move(folder)); }
+  /// Called for every folder question, with the folder given (for printing events).
+  std::function<void(const std::string& title, const std::filesystem::path&)> onChooseFolder;
+  std::filesystem::path chooseFolder(const std::string& title) override;
+  /// Draws chart pictures when set (the driver lends the Qt front end's drawing); without it
+  /// no picture can be drawn.
+  std::function<bool(const Chart&, const std::filesystem::path&, std::string&)> chartPainter;
+  bool saveChartPicture(const Chart& chart, const std::filesystem::path& file,
+                        std::string& error) override;
+
   void setDate(data::Date d) { date_ = d; }
   void setClock(double seconds) { clock_ = seconds; }
   /// Moves the clock one second on (wrapping at midnight) and ticks every running timer.
@@ -55,6 +67,7 @@ private:
   std::deque<QueuedAnswer> answers_;
   std::vector<MessageBox> boxes_;
   std::vector<std::string> opened_;
+  std::deque<std::filesystem::path> folders_;
   data::Date date_{2026, 1, 1};
   double clock_ = 36000;
   bool browser_ = true;

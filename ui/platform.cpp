@@ -28,6 +28,11 @@ Answer defaultButton(const MessageBox& box) {
   return Answer::OK;
 }
 
+bool Platform::saveChartPicture(const Chart&, const std::filesystem::path&, std::string& error) {
+  error = "this front end draws no pictures";
+  return false;
+}
+
 MessageBox cautiousQuestion(std::string text, Icon icon, std::string title) {
   return {std::move(text), Buttons::YesNo, icon, std::move(title), true};
 }

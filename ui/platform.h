@@ -3,9 +3,11 @@
 #pragma once
 
 #include "data/record.h"
+#include "ui/chart.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,14 @@ public:
   /// A day in the system's short-date form, as lists show it. Without a system to ask, the
   /// unambiguous year-month-day form.
   virtual std::string shortDate(const data::Date& day) { return isoDate(day); }
+
+  /// Asks the candidate for a folder to write files into, under `title`; empty when none was
+  /// chosen. Without a candidate to ask, none is.
+  virtual std::filesystem::path chooseFolder(const std::string& /*title*/) { return {}; }
+  /// Draws `chart` into the PNG file `file`. False, with the reason in `error`, when this front
+  /// end draws no pictures or the file cannot be written.
+  virtual bool saveChartPicture(const Chart& chart, const std::filesystem::path& file,
+                                std::string& error);
 
   /// yyyy-mm-dd, every part zero-padded.
   static std::string isoDate(const data::Date& day) {

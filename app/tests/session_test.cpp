@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "data/table.h"
 #include "tests/support/scenario.h"
 
 #include <fstream>
@@ -139,6 +140,38 @@ TEST(Config, APipeInTheSettingsFilesPlaceIsNotWaitedOn) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 #endif
+
+TEST(Config, ASettingIsWrittenInPlaceKeepingEveryOtherLine) {
+  support::TempDir dir;
+  const auto file = dir.path() / "korvat.conf";
+  auto text = [&] { return data::readFile(file); };
+  app::saveSetting(dir.path(), "zoom", "150");
+  EXPECT_EQ(text(), "zoom = 150\n") << "a missing file is written afresh";
+  EXPECT_EQ(app::loadConfig(dir.path()).zoom, "150");
+
+  const struct {
+    const char* name;
+    const char* before;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"replaced where it stands", "# mine\nzoom = 125\nresults_server = https://a.example\n",
+       "175", "# mine\nzoom = 175\nresults_server = https://a.example\n"},
+      {"added at the end", "results_server = https://a.example", "200",
+       "results_server = https://a.example\nzoom = 200\n"},
+      {"a second line of it goes", "zoom=100\nzoom = 125\n# zoom = 1\n", "150",
+       "zoom = 150\n# zoom = 1\n"},
+      {"removed by an empty value", "zoom = 150\r\nresults_server = x\r\n", "",
+       "results_server = x\r\n"},
+      {"a key that only starts alike stays", "zoomed = yes\n", "100", "zoomed = yes\nzoom = 100\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.before;
+    app::saveSetting(dir.path(), "zoom", c.value);
+    EXPECT_EQ(text(), c.after);
+  }
+}
 
 TEST(Login, WritesExactlyOneRecord) {
   support::TempDir dir;

@@ -39,8 +39,11 @@ public:
       return name;
     }
     case QAccessible::Description:
-      if (label && label->countdown())
-        return label->text();
+      // The time, and while the section's last minutes run, the warning the tip gives.
+      if (label && label->countdown()) {
+        const QString tip = label->toolTip();
+        return tip.isEmpty() ? label->text() : label->text() + QStringLiteral(". ") + tip;
+      }
       return QAccessibleWidget::text(t);
     default:
       return QAccessibleWidget::text(t);
@@ -156,6 +159,22 @@ QString firstLine(const QString& text) {
   return {};
 }
 
+// The bytes of the first line of a text that holds more than blanks (a long passage need not
+// be converted whole to find it).
+std::string_view firstLineBytes(std::string_view bytes) {
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", from);
+    if (end == std::string_view::npos)
+      end = bytes.size();
+    const std::string_view line = bytes.substr(from, end - from);
+    if (line.find_first_not_of(" \t") != std::string_view::npos)
+      return line;
+    from = end + 1;
+  }
+  return {};
+}
+
 QString shortened(const QString& text) {
   constexpr qsizetype kLongest = 80;
   if (text.size() <= kLongest)
@@ -204,6 +223,8 @@ QString spokenText(const QString& caption) {
 QString accessibleNameOf(const ui::Control& c, const Answers& answers, const QString& screenTitle,
                          bool tiny) {
   const std::string key = c.key();
+  if (!c.accessibleName().empty())
+    return spokenText(displayText(c.accessibleName()));
   const QString caption = spokenText(singleLineText(c.caption()));
   switch (c.kind()) {
   case ui::Kind::OptionButton: {
@@ -233,7 +254,7 @@ QString accessibleNameOf(const ui::Control& c, const Answers& answers, const QSt
       return caption.isEmpty() ? spokenText(displayText(c.toolTip())) : caption;
     if (tiny)
       return spokenText(screenTitle);
-    return shortened(firstLine(displayText(c.caption())));
+    return shortened(firstLine(displayText(firstLineBytes(c.caption()))));
   }
   case ui::Kind::Button:
     return caption.isEmpty() ? spokenText(displayText(c.toolTip())) : caption;

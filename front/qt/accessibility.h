@@ -32,7 +32,8 @@ void renewAccessible(QWidget* widget);
 /// "&"), line breaks and runs of blanks as one blank, no blanks at the ends.
 QString spokenText(const QString& caption);
 
-/// The accessible name of control `c` on a screen whose answers are `answers`: an answer oval
+/// The accessible name of control `c` on a screen whose answers are `answers`: the name the
+/// screen gives it where it gives one; otherwise an answer oval
 /// "Answer C: 12"; a button, option or link its caption read out; an Image its word; the text
 /// of an answer "Answer C"; the countdown "Time left"; another text box its first line, or
 /// `screenTitle` when `tiny` (a box too small to show a line, there only to hold the focus).

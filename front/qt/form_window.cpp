@@ -2,11 +2,14 @@
 
 #include "front/qt/accessibility.h"
 #include "front/qt/answers.h"
+#include "front/qt/chart_view.h"
 #include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
+#include "front/qt/text_layout.h"
 #include "ui/platform.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -24,6 +27,7 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace front {
 
@@ -82,6 +86,7 @@ constexpr int kRowSlack = 8;
 FormWindow::FormWindow(std::string formName, EventSink* sink)
     : QWidget(nullptr, Qt::Window), formName_(std::move(formName)), sink_(sink) {
   installAccessibility();
+  setProperty(kZoomProperty, zoom_);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAutoFillBackground(true);
 }
@@ -144,7 +149,7 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
     }
     break;
   case ui::Kind::Button: {
-    auto* button = new QPushButton(this);
+    auto* button = new ButtonWidget(this);
     button->setAutoDefault(false);
     QObject::connect(button, &QAbstractButton::clicked, this,
                      [this, key] { emitEvent(key, ControlEvent::Click); });
@@ -224,7 +229,7 @@ void FormWindow::sync(const ui::Form& form) {
   const QString title = displayText(form.caption());
   if (windowTitle() != title)
     setWindowTitle(title);
-  const QSize size(toPixels(form.width()), toPixels(form.height()));
+  const QSize size(toPixels(form.width(), zoom_), toPixels(form.height(), zoom_));
   if (minimumSize() != size || maximumSize() != size)
     setFixedSize(size);
 
@@ -304,61 +309,103 @@ void FormWindow::sync(const ui::Form& form) {
       restructured = true;
     }
   }
+  // The chosen answer's oval and the parts of its row.
+  const Answers answers = findAnswers(form);
+  std::set<std::string> selected;
+  for (const auto& [ovalKey, answer] : answers.options) {
+    if (controls.at(ovalKey)->value() != 0)
+      selected.insert(ovalKey);
+  }
+  for (const auto& [part, ovalKey] : answers.partOf) {
+    if (selected.contains(ovalKey))
+      selected.insert(part);
+  }
   for (const std::string& key : order_) {
     const ui::Control& c = *controls[key];
     // The colour of the surface the control lies on: its picture box, or the form.
     ui::Colour surface = ui::kButtonFace;
     if (items_[key].widget->parentWidget() != this)
       surface = controls[c.container()]->backColour();
-    syncControl(items_[key], c, surface);
+    syncControl(items_[key], c, surface, answers, selected.contains(key));
   }
   if (restructured)
     restack();
-  syncReach(form, controls, restructured);
+  syncAnswers(answers, selected);
+  syncReach(controls, restructured, answers);
 
   if (drawing_ != form.drawing()) {
     drawing_ = form.drawing();
     update();
   }
+  syncCharts(*this, form);
   syncing_ = false;
 }
 
-void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surface) {
+void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surface,
+                             const Answers& answers, bool selected) {
   QWidget* w = item.widget;
   const QSignalBlocker block(w);
-  const QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height());
+  const QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height(), zoom_);
   if (w->geometry() != geometry)
     w->setGeometry(geometry);
   if (w->isEnabled() != c.enabled())
     w->setEnabled(c.enabled());
   const QString tip = displayText(c.toolTip());
-  if (w->toolTip() != tip)
+  if (w->toolTip() != tip) {
     w->setToolTip(tip);
+    if (!item.fresh && c.kind() == ui::Kind::Label && c.name() == kCountdownName) {
+      // The countdown's description follows its time on every tick and is read only when
+      // asked; a change of its tip (the warning of the last minutes) is announced, once.
+      QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&changed);
+    }
+  }
 
-  const bool coloursChanged =
-      item.fresh || item.back != c.backColour() || item.fore != c.foreColour();
+  const bool coloursChanged = item.fresh || item.back != c.backColour() ||
+                              item.fore != c.foreColour() || item.selected != selected;
   item.back = c.backColour();
   item.fore = c.foreColour();
-  const QFont font = fontOf(c);
+  item.selected = selected;
+  const bool answerPart = answers.partOf.contains(c.key());
+  QFont font = fontOf(c, zoom_);
+  if (c.kind() == ui::Kind::Button)
+    font.setStrikeOut(false); // the button crosses its caption out itself
   const bool fontChanged = item.fresh || !(item.font == font);
   if (fontChanged) {
     item.font = font;
     w->setFont(font);
   }
-  const QString text = displayText(c.caption());
-  const bool textChanged = item.fresh || item.text != text;
-  item.text = text;
+  // Converted only when the bytes changed: a passage is long, and syncs are many.
+  const bool textChanged = item.fresh || item.caption != c.caption();
+  if (item.caption != c.caption() || item.text.isNull()) {
+    item.caption = c.caption();
+    item.text = displayText(c.caption());
+  }
+  const QString& text = item.text;
 
   switch (c.kind()) {
   case ui::Kind::Label: {
-    auto* label = static_cast<QLabel*>(w);
+    auto* label = static_cast<LabelWidget*>(w);
     if (textChanged)
       label->setText(text);
-    if (coloursChanged)
+    const int underlineFrom = shownIndex(c.caption(), c.underlineStart());
+    label->setUnderlined(underlineFrom,
+                         shownIndex(c.caption(), c.underlineStart() + c.underlineLength()) -
+                             underlineFrom);
+    label->setTabStop(tabStopPixels(zoom_));
+    if (coloursChanged) {
       setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+      if (selected) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Active, QPalette::WindowText, selectedRowTextColour());
+        p.setColor(QPalette::Inactive, QPalette::WindowText, selectedRowTextColour());
+        w->setPalette(p);
+      }
+    }
     // A label in the colour of its surface looks the same whether it paints its background or
-    // not; not painting it keeps what is drawn on the form (the figures) visible around it.
-    const bool opaque = c.backColour() != surface;
+    // not; not painting it keeps what is drawn on the form (the figures), and the row of a
+    // chosen answer, visible around it.
+    const bool opaque = c.backColour() != surface && !answerPart;
     if (label->autoFillBackground() != opaque)
       label->setAutoFillBackground(opaque);
     if (static_cast<bool>(c.onClick) != (label->cursor().shape() == Qt::PointingHandCursor)) {
@@ -370,15 +417,59 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     }
     break;
   }
-  case ui::Kind::TextBox:
-    if (coloursChanged) {
+  case ui::Kind::TextBox: {
+    // The text of an answer is read and clicked, not typed in: it lies on the form (or on the
+    // row of the chosen answer) without a frame. So does a box too small to show a line, there
+    // only to hold the focus.
+    const bool tiny = geometry.height() < QFontMetrics(font).height();
+    auto* textBox = qobject_cast<TextBoxWidget*>(w);
+    const bool plain = answerPart || tiny;
+    auto* lineBox = qobject_cast<QLineEdit*>(w);
+    const bool wasPlain = textBox ? textBox->plain() : (lineBox && !lineBox->hasFrame());
+    const bool plainChanged = item.fresh || wasPlain != plain;
+    if (textBox)
+      textBox->setPlain(plain);
+    if (coloursChanged || plainChanged) {
       setColours(w, QPalette::Base, QPalette::Text, c.backColour(), c.foreColour());
-      // The plain frame is drawn in the window text colour: a soft grey line.
       QPalette p = w->palette();
+      // The frame is drawn in the window text colour: a soft grey line.
       p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Mid));
+      for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (plain)
+          p.setColor(group, QPalette::Base, Qt::transparent);
+        // A box too small for a line would show a speck of its text.
+        if (tiny)
+          p.setColor(group, QPalette::Text, Qt::transparent);
+      }
+      if (selected) {
+        p.setColor(QPalette::Active, QPalette::Text, selectedRowTextColour());
+        p.setColor(QPalette::Inactive, QPalette::Text, selectedRowTextColour());
+      }
       w->setPalette(p);
     }
     if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+      // Read-only texts show no caret: the keys scroll them instead of moving an invisible
+      // cursor line by line, and the mouse still selects. An answer's text only takes clicks.
+      const Qt::TextInteractionFlags interaction =
+          plain ? Qt::NoTextInteraction : Qt::TextSelectableByMouse;
+      if (box->textInteractionFlags() != interaction) {
+        box->setTextInteractionFlags(interaction);
+        box->setCursorWidth(0);
+        if (plain && c.onClick) {
+          box->viewport()->setCursor(Qt::PointingHandCursor);
+        } else if (plain) {
+          box->viewport()->setCursor(Qt::ArrowCursor);
+        } else {
+          box->viewport()->unsetCursor();
+        }
+      }
+      if (box->tabStopDistance() != tabStopPixels(zoom_))
+        box->setTabStopDistance(tabStopPixels(zoom_));
+      if (item.fresh) {
+        // The scroll bar's width follows the zoom of the window (see the style).
+        QEvent restyle(QEvent::StyleChange);
+        QCoreApplication::sendEvent(box, &restyle);
+      }
       if (textChanged) {
         box->setPlainText(text);
         item.selStart = -1;
@@ -397,10 +488,12 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       const bool roomy = geometry.height() >= 3 * QFontMetrics(box->font()).height() + 4;
       box->setVerticalScrollBarPolicy(roomy ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       // A box of a line or two needs every pixel; a larger one reads better with a margin.
-      const qreal margin = roomy ? 4 : 1;
+      const qreal margin = std::round((roomy ? 4 : 1) * zoom_);
       if (box->document()->documentMargin() != margin)
         box->document()->setDocumentMargin(margin);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      if (line->hasFrame() == plain)
+        line->setFrame(!plain);
       if (textChanged) {
         line->setText(singleLineText(c.caption()));
         item.selStart = -1;
@@ -412,20 +505,28 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       line->setMouseTracking(static_cast<bool>(c.onMouseMove));
     }
     break;
+  }
   case ui::Kind::Button: {
-    auto* button = static_cast<QPushButton*>(w);
+    auto* button = static_cast<ButtonWidget*>(w);
     if (textChanged)
       button->setText(text);
     if (coloursChanged)
       setColours(w, QPalette::Button, QPalette::ButtonText, c.backColour(), c.foreColour());
+    // Light yellow is how the screens mark the button to press next.
+    button->setReady(c.backColour() == ui::kLightYellow);
+    button->setStruck(c.strikethrough());
     break;
   }
   case ui::Kind::OptionButton: {
-    auto* option = static_cast<QRadioButton*>(w);
+    auto* option = static_cast<OptionWidget*>(w);
     if (textChanged)
       option->setText(text);
     if (coloursChanged)
       setColours(w, QPalette::Window, QPalette::WindowText, c.backColour(), c.foreColour());
+    // An answer's oval lies on its row, which shows whether it is chosen.
+    const bool onRow = answers.options.contains(c.key());
+    if (option->autoFillBackground() == onRow)
+      option->setAutoFillBackground(!onRow);
     if (option->isChecked() != (c.value() != 0))
       option->setChecked(c.value() != 0);
     break;
@@ -469,10 +570,85 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
   item.fresh = false;
 }
 
-void FormWindow::syncReach(const ui::Form& form,
-                           const std::map<std::string, const ui::Control*>& controls,
-                           bool restructured) {
-  const Answers answers = findAnswers(form);
+void FormWindow::syncAnswers(const Answers& answers, const std::set<std::string>& selected) {
+  std::map<QWidget*, std::vector<QRect>> rows;
+  for (const auto& [ovalKey, answer] : answers.options) {
+    auto* oval = qobject_cast<OptionWidget*>(items_[ovalKey].widget.data());
+    if (!oval)
+      continue;
+    QWidget* text = answer.textKey.empty() ? nullptr : items_[answer.textKey].widget.data();
+    // The letter goes into an oval too narrow to show a caption of its own.
+    const int captionRoom = oval->width() - oval->height() - 4;
+    const bool captionShown =
+        !oval->text().isEmpty() &&
+        QFontMetrics(oval->font()).horizontalAdvance(spokenText(oval->text())) <= captionRoom;
+    oval->setLetter(captionShown ? QChar() : QChar::fromLatin1(answer.letter));
+    if (!text || text->parentWidget() != oval->parentWidget()) {
+      oval->setOvalCentre(-1);
+      continue;
+    }
+    // The oval stands level with the first line of its text.
+    int firstLine = text->y() + QFontMetrics(text->font()).height() / 2;
+    if (auto* box = qobject_cast<QPlainTextEdit*>(text))
+      firstLine += box->viewport()->y() + static_cast<int>(box->document()->documentMargin());
+    oval->setOvalCentre(firstLine - oval->y());
+    if (!selected.contains(ovalKey))
+      continue;
+    // The row: from the oval to the end of the text's box, as high as its lines (a box may
+    // be taller than its one line), a little padding round it that stays clear of the rows
+    // above and below.
+    const int padX = std::max(2, toPixels(45, zoom_));
+    const int padY = std::max(1, toPixels(30, zoom_));
+    int linesHeight = text->height();
+    if (auto* label = qobject_cast<LabelWidget*>(text)) {
+      linesHeight = label->textHeight();
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(text)) {
+      const int margin = static_cast<int>(box->document()->documentMargin());
+      linesHeight = box->viewport()->y() + 2 * margin +
+                    LabelText(box->toPlainText(), box->font(),
+                              box->viewport()->width() - 2 * margin, tabStopPixels(zoom_))
+                        .height();
+    }
+    QRect row = oval->geometry().united(text->geometry());
+    row.setTop(std::min(text->y(), oval->y() + oval->ovalRect().top()));
+    row.setBottom(std::max(text->y() + std::min(linesHeight, text->height()) - 1,
+                           oval->y() + oval->ovalRect().bottom()));
+    rows[oval->parentWidget()].push_back(row.adjusted(-padX, -padY, padX, padY));
+  }
+  for (auto& [key, item] : items_) {
+    if (auto* picture = qobject_cast<PictureWidget*>(item.widget.data()))
+      picture->setHighlights(rows[picture], selectedRowColour());
+  }
+  if (rows[this] != highlights_) {
+    highlights_ = rows[this];
+    update();
+  }
+}
+
+std::vector<QRect> FormWindow::highlights() const {
+  std::vector<QRect> all = highlights_;
+  for (const auto& [key, item] : items_) {
+    if (auto* picture = qobject_cast<PictureWidget*>(item.widget.data())) {
+      for (const QRect& r : picture->highlights())
+        all.push_back(r.translated(picture->mapTo(this, QPoint(0, 0))));
+    }
+  }
+  return all;
+}
+
+void FormWindow::setZoom(qreal zoom) {
+  if (zoom == zoom_)
+    return;
+  zoom_ = zoom;
+  setProperty(kZoomProperty, zoom);
+  // Every widget takes its geometry, font and frame anew at the next sync.
+  for (auto& [key, item] : items_)
+    item.fresh = true;
+  update();
+}
+
+void FormWindow::syncReach(const std::map<std::string, const ui::Control*>& controls,
+                           bool restructured, const Answers& answers) {
   const QString title = windowTitle();
   std::vector<std::pair<QPoint, std::string>> stops;
   for (const std::string& key : order_) {
@@ -523,12 +699,38 @@ void FormWindow::syncReach(const ui::Form& form,
 
 void FormWindow::restack() {
   // A control created later lies over the ones created before it (the screens add the
-  // decoration first and the picture buttons on it after).
+  // decoration first and the picture buttons on it after). Only the widgets from the first one
+  // out of place are raised: each raise costs Qt time in step with the widget's siblings, and
+  // a screen may hold thousands of them (the summary's review links), mostly in place already.
+  std::map<const QWidget*, std::vector<QWidget*>> wanted; // each parent's children, bottom up
   for (const std::string& key : order_) {
-    const Item& item = items_[key];
-    if (item.widget)
-      item.widget->raise();
+    if (QWidget* w = items_[key].widget)
+      wanted[w->parentWidget()].push_back(w);
   }
+  for (auto& [parent, children] : wanted) {
+    const std::set<const QObject*> ours(children.begin(), children.end());
+    std::size_t inPlace = 0;
+    for (const QObject* child : parent->children()) {
+      if (inPlace == children.size())
+        break;
+      if (child == children[inPlace])
+        ++inPlace;
+      else if (ours.contains(child))
+        break; // a later control lies below this one
+    }
+    for (std::size_t i = inPlace; i < children.size(); ++i)
+      children[i]->raise();
+  }
+}
+
+bool FormWindow::insideControl(const QWidget* widget) const {
+  if (!widget || owners_.contains(widget))
+    return false;
+  for (const QWidget* up = widget->parentWidget(); up && up != this; up = up->parentWidget()) {
+    if (owners_.contains(up))
+      return true;
+  }
+  return false;
 }
 
 void FormWindow::syncFocus(const ui::Form& form) {
@@ -537,6 +739,12 @@ void FormWindow::syncFocus(const ui::Form& form) {
   QWidget* widget = widgetFor(want);
   modelFocusHeld_ = widget && widget->isVisibleTo(this) && widget->isEnabled() &&
                     widget->focusPolicy() != Qt::NoFocus;
+  // A widget the window put inside a control (a chart's table) has no control of its own in
+  // the model: it keeps the focus the keyboard gave it until the model moves the focus.
+  const bool modelMoved = want != syncedFocus_;
+  syncedFocus_ = want;
+  if (!modelMoved && insideControl(focusWidget()))
+    return;
   // A widget keeps the focus when it is hidden or disabled outside the active window; it is
   // cleared below like any other that cannot hold it.
   if (want == focusKey() && (modelFocusHeld_ || want.empty()))
@@ -610,6 +818,11 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   case QEvent::KeyPress: {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     auto* target = static_cast<QWidget*>(watched);
+    if (const auto zoomKey = zoomKeyOf(*keyEvent)) {
+      if (zoomHandler_)
+        zoomHandler_(*zoomKey);
+      return true;
+    }
     if (activationKey(*keyEvent) && target->hasFocus() &&
         (kind == ui::Kind::Label || kind == ui::Kind::Image || kind == ui::Kind::PictureBox)) {
       emitEvent(key, ControlEvent::Click);
@@ -636,19 +849,21 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormWindow::paintEvent(QPaintEvent*) {
-  if (drawing_.empty())
+  if (drawing_.empty() && highlights_.empty())
     return;
   QPainter p(this);
+  for (const QRect& r : highlights_)
+    p.fillRect(r, selectedRowColour());
   p.setRenderHint(QPainter::Antialiasing);
   // Lines a whole number of device pixels wide laid on device pixel rows and columns, so that
-  // a figure stays crisp at any scale factor, 1.5 as well as 1 and 2.
+  // a figure stays crisp at any scale factor and zoom, 1.5 as well as 1 and 2.
   const qreal ratio = std::max<qreal>(1, p.deviceTransform().m11());
-  const qreal deviceWidth = std::max<qreal>(1, std::round(ratio));
+  const qreal deviceWidth = std::max<qreal>(1, std::round(ratio * zoom_));
   p.setPen(QPen(palette().color(QPalette::WindowText), deviceWidth / ratio));
   p.setBrush(Qt::NoBrush);
+  const double scale = zoom_ / kTwipsPerPixel;
   auto px = [&](int twips) {
-    return (std::floor(static_cast<double>(twips) / kTwipsPerPixel * ratio) + deviceWidth / 2) /
-           ratio;
+    return (std::floor(static_cast<double>(twips) * scale * ratio) + deviceWidth / 2) / ratio;
   };
   for (const ui::Shape& s : drawing_) {
     switch (s.type) {
@@ -656,7 +871,7 @@ void FormWindow::paintEvent(QPaintEvent*) {
       p.drawLine(QPointF(px(s.x1), px(s.y1)), QPointF(px(s.x2), px(s.y2)));
       break;
     case ui::Shape::Type::Circle: {
-      const double r = static_cast<double>(s.x2) / kTwipsPerPixel;
+      const double r = static_cast<double>(s.x2) * scale;
       p.drawEllipse(QPointF(px(s.x1), px(s.y1)), r, r);
       break;
     }
@@ -665,6 +880,11 @@ void FormWindow::paintEvent(QPaintEvent*) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {
+  if (const auto zoomKey = zoomKeyOf(*event)) {
+    if (zoomHandler_)
+      zoomHandler_(*zoomKey);
+    return;
+  }
   const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
   if (!page || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
     QWidget::keyPressEvent(event);

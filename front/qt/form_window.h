@@ -12,15 +12,23 @@
 // Page Down scroll the first text on the screen that can scroll when the focus does not use
 // them. Texts the screen never lets hold the focus, and the texts of answers (reached through
 // their ovals), are no Tab stops. Each control carries an accessible name and role.
+//
+// The window is drawn at its zoom: geometry, fonts and the drawing alike. The answers of a
+// question read as rows: each oval shows its letter, the texts have no field look, and the
+// chosen answer's row is filled in the row colour (see look.h).
 #pragma once
 
+#include "front/qt/answers.h"
+#include "front/qt/zoom.h"
 #include "ui/form.h"
 
 #include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +68,15 @@ public:
   /// take it. Emits no events.
   void syncFocus(const ui::Form& form);
 
+  /// Draws the screen at `zoom` (1 is 100%) from the next sync on.
+  void setZoom(qreal zoom);
+  qreal zoom() const { return zoom_; }
+  /// Called with the zoom keys the candidate presses in this window (Ctrl+Plus, Ctrl+Minus,
+  /// Ctrl+0); without a handler they do nothing.
+  void setZoomHandler(std::function<void(ZoomKey)> handler) { zoomHandler_ = std::move(handler); }
+  /// The rectangles (in the window's coordinates) filled behind the chosen answers.
+  std::vector<QRect> highlights() const;
+
   /// The widget of a control ("Name" or "Name(i)"), or nullptr (timers have none).
   QWidget* widgetFor(const std::string& key) const;
   /// The key of the control whose widget is this window's focus widget ("" for none).
@@ -82,6 +99,7 @@ private:
     QPointer<QWidget> widget;
     // What the widget shows, so that it is touched only when the model changed.
     bool fresh = true;
+    std::string caption; ///< the bytes `text` was converted from
     QString text;
     std::string picture;
     ui::Colour back = 0;
@@ -89,16 +107,21 @@ private:
     QFont font;
     int selStart = -1;
     int border = -1;
+    bool selected = false; ///< part of the chosen answer's row
   };
 
   QWidget* createWidget(const ui::Control& control, const std::string& key);
   void watch(QWidget* widget, const std::string& key);
   void discard(Item& item);
-  void syncControl(Item& item, const ui::Control& control, ui::Colour surface);
-  void syncReach(const ui::Form& form, const std::map<std::string, const ui::Control*>& controls,
-                 bool restructured);
+  void syncControl(Item& item, const ui::Control& control, ui::Colour surface,
+                   const Answers& answers, bool selected);
+  void syncAnswers(const Answers& answers, const std::set<std::string>& selected);
+  void syncReach(const std::map<std::string, const ui::Control*>& controls, bool restructured,
+                 const Answers& answers);
   void restack();
   void emitEvent(const std::string& key, ControlEvent event, int argument = 0);
+  /// Whether `widget` lies inside the widget of a control without being one itself.
+  bool insideControl(const QWidget* widget) const;
 
   std::string formName_;
   EventSink* sink_;
@@ -107,8 +130,12 @@ private:
   std::vector<std::string> order_; ///< keys in the model's creation order
   std::unordered_map<const QObject*, std::string> owners_;
   std::vector<ui::Shape> drawing_;
+  std::vector<QRect> highlights_; ///< chosen answers lying on the form itself
+  qreal zoom_ = 1;
+  std::function<void(ZoomKey)> zoomHandler_;
   std::vector<std::string> tabOrder_; ///< keys of the Tab stops in the order last set
   bool modelFocusHeld_ = false; ///< the model's focus is on a control whose widget can hold it
+  std::string syncedFocus_;     ///< the model's focus at the last syncFocus
   bool syncing_ = false;
 };
 

@@ -3,21 +3,33 @@
 #include "ui/platform.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace front {
 
-int toPixels(int twips) {
-  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+int toPixels(int twips, qreal zoom) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) * zoom / kTwipsPerPixel));
 }
 
-QRect toPixels(int left, int top, int width, int height) {
-  const int x = toPixels(left);
-  const int y = toPixels(top);
-  return QRect(x, y, std::max(0, toPixels(left + width) - x),
-               std::max(0, toPixels(top + height) - y));
+QRect toPixels(int left, int top, int width, int height, qreal zoom) {
+  const int x = toPixels(left, zoom);
+  const int y = toPixels(top, zoom);
+  return QRect(x, y, std::max(0, toPixels(left + width, zoom) - x),
+               std::max(0, toPixels(top + height, zoom) - y));
+}
+
+qreal tabStopPixels(qreal zoom) {
+  // Half an inch, as the screens were laid out, widened by the eighth or so the fonts here
+  // are wider than the design's: the summary's list keeps a time ("01: 12:01") in its column.
+  return 56 * zoom;
 }
 
 namespace {
@@ -93,7 +105,7 @@ QColor colourOf(ui::Colour colour, const QPalette& palette) {
                 static_cast<int>((colour >> 16) & 0xFFu));
 }
 
-QFont fontOf(const ui::Control& control) {
+QFont fontOf(const ui::Control& control, qreal zoom) {
   // The faces the screens name, with metric look-alikes that Linux desktops carry; an empty
   // name is the designer's default face, a narrow sans serif.
   QStringList families;
@@ -117,7 +129,7 @@ QFont fontOf(const ui::Control& control) {
   font.setFamilies(families);
   font.setStyleHint(name.contains("Times", Qt::CaseInsensitive) ? QFont::Serif : QFont::SansSerif);
   const int points = control.fontSize() > 0 ? control.fontSize() : 8;
-  font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0 * zoom))));
   font.setBold(control.bold());
   font.setUnderline(control.underline());
   font.setStrikeOut(control.strikethrough());
@@ -137,10 +149,90 @@ QString singleLineText(std::string_view bytes) {
   return text;
 }
 
+QColor selectedRowColour() {
+  return QColor(31, 95, 160);
+}
+QColor selectedRowTextColour() {
+  return QColor(Qt::white);
+}
+QColor readyRingColour() {
+  return QColor(150, 100, 0);
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+namespace {
+
+qreal zoomOf(const QWidget* widget) {
+  if (!widget)
+    return 1;
+  const QVariant zoom = widget->window()->property(kZoomProperty);
+  return zoom.isValid() ? std::max<qreal>(zoom.toReal(), 0.25) : 1;
+}
+
+// Fusion, with a scroll bar thumb dark enough to find against its track (about 4:1) and
+// scroll bars that grow with the zoom like everything else.
+class ProgramStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    const int value = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric == PM_ScrollBarExtent || metric == PM_ScrollBarSliderMin)
+      return static_cast<int>(std::lround(value * zoomOf(widget)));
+    return value;
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar || bar->minimum == bar->maximum)
+      return;
+    const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+    if (thumb.isEmpty())
+      return;
+    const bool enabled = (bar->state & State_Enabled) != 0;
+    const bool pressed =
+        (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+    const bool hovered =
+        (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_MouseOver);
+    QColor colour = enabled ? QColor(112, 112, 112) : QColor(170, 170, 170);
+    if (enabled && (pressed || hovered))
+      colour = pressed ? QColor(64, 64, 64) : QColor(88, 88, 88);
+    const int inset =
+        std::max(1, (bar->orientation == Qt::Vertical ? thumb.width() : thumb.height()) / 6);
+    const QRect body = bar->orientation == Qt::Vertical ? thumb.adjusted(inset, 1, -inset, -1)
+                                                        : thumb.adjusted(1, inset, -1, -inset);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    const qreal radius = std::min(body.width(), body.height()) / 2.0;
+    painter->drawRoundedRect(QRectF(body), radius, radius);
+    painter->restore();
+  }
+};
+
+} // namespace
+
 void applyLook(QApplication& application) {
   if (QStyle* fusion = QStyleFactory::create("Fusion")) {
-    application.setStyle(fusion);
-    application.setPalette(fusion->standardPalette());
+    auto* style = new ProgramStyle(fusion);
+    application.setStyle(style);
+    application.setPalette(style->standardPalette());
   }
 }
 

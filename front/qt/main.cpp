@@ -9,6 +9,7 @@
 #include "front/qt/pictures.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
+#include "front/qt/zoom.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +120,9 @@ int main(int argc, char** argv) {
         ",\n     which the first start creates and fills from the sample bank that "
         "comes with\n     korvat (the 'bank' folder beside the program, or "
         "share/korvat/bank when installed).\nSettings: korvat.conf in the application "
-        "folder, a line such as\n  results_server = https://results.example.org\n";
+        "folder, lines such as\n  results_server = https://results.example.org\n  zoom = 150\n"
+        "(the size of the windows in percent, 100 to 200; Ctrl+Plus, Ctrl+Minus and Ctrl+0\n"
+        "in the program change it and keep it there).\n";
     std::fputs(help.c_str(), stdout);
     return 0;
   }
@@ -226,6 +230,20 @@ int main(int argc, char** argv) {
   front::Renderer renderer(app);
   platform.attach(&renderer);
   renderer.setOnEnded([] { QCoreApplication::exit(0); });
+  // The zoom: the candidate's own from the settings file, else one that suits the screen.
+  int screenZoom = front::kSmallestZoom;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    screenZoom = front::zoomForScreen(screen->availableGeometry().size());
+  renderer.setStartZoom(screenZoom);
+  renderer.setZoom(front::zoomSetting(session.config.zoom).value_or(screenZoom));
+  renderer.setOnZoomChanged([dir = folder.dir](int percent, bool reset) {
+    try {
+      app::saveSetting(dir, "zoom", reset ? std::string() : std::to_string(percent));
+    } catch (const std::exception& e) {
+      // The zoom still applies for this run; only remembering it failed.
+      std::fprintf(stderr, "korvat: the zoom could not be kept in korvat.conf: %s\n", e.what());
+    }
+  });
 
   renderer.dispatch([&] { app::startProgram(app); });
   if (app.ended())

@@ -19,8 +19,8 @@ struct IconStyle {
   const char* word;
 };
 
-constexpr std::array<std::string_view, 6> kNames = {"welcome", "order", "promo",
-                                                    "compare", "exit",  "back"};
+constexpr std::array<std::string_view, 7> kNames = {"welcome", "order", "promo",   "compare",
+                                                    "exit",    "back",  "progress"};
 
 IconStyle iconStyle(std::string_view name) {
   if (name == "order")
@@ -31,6 +31,8 @@ IconStyle iconStyle(std::string_view name) {
     return {name, QColor(0x2f, 0x6f, 0xb2), "Compare"};
   if (name == "exit")
     return {name, QColor(0xb8, 0x3a, 0x2e), "Exit"};
+  if (name == "progress")
+    return {name, QColor(0x1d, 0x7c, 0x8a), "Progress"};
   return {name, QColor(0x52, 0x63, 0x74), "Back"};
 }
 
@@ -140,6 +142,25 @@ void glyphBars(QPainter& p, const QRectF& b, const QPen& pen) {
   p.drawLine(at(b, 0.02, 0.96), at(b, 0.98, 0.96));
 }
 
+// A line that climbs and dips over an axis, its points marked.
+void glyphTrend(QPainter& p, const QRectF& b, const QPen& pen) {
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawLine(at(b, 0.04, 0.06), at(b, 0.04, 0.94));
+  p.drawLine(at(b, 0.04, 0.94), at(b, 0.98, 0.94));
+  const std::array<QPointF, 4> points = {at(b, 0.18, 0.72), at(b, 0.42, 0.44), at(b, 0.64, 0.58),
+                                         at(b, 0.88, 0.18)};
+  QPainterPath trend;
+  trend.moveTo(points[0]);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    trend.lineTo(points[i]);
+  p.drawPath(trend);
+  p.setBrush(pen.color());
+  const qreal r = b.width() * 0.07;
+  for (const QPointF& point : points)
+    p.drawEllipse(point, r, r);
+}
+
 void glyphDoor(QPainter& p, const QRectF& b, const QPen& pen) {
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
@@ -207,9 +228,16 @@ void drawIcon(QPainter& p, const QRectF& area, const IconStyle& style, bool hove
     glyphDoor(p, glyph, pen);
   if (style.name == "back")
     glyphBack(p, glyph, pen);
-  p.setFont(fittedFont(word, text.height() * 0.78, text.width()));
+  if (style.name == "progress")
+    glyphTrend(p, glyph, pen);
+  // A word with an accelerator mark ("&Progress") shows its letter underlined.
+  QString shown = word;
+  shown.replace(QLatin1String("&&"), QLatin1String("\x01"));
+  shown.remove(QLatin1Char('&'));
+  shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  p.setFont(fittedFont(shown, text.height() * 0.78, text.width()));
   p.setPen(Qt::white);
-  p.drawText(text, Qt::AlignCenter, word);
+  p.drawText(text, Qt::AlignCenter | Qt::TextShowMnemonic, word);
 }
 
 // The start picture: an open book on a deep blue tile, and a Start pill below it.

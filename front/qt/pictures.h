@@ -10,9 +10,10 @@ class QPainter;
 
 namespace front {
 
-/// Draws the picture `name` ("welcome", "order", "promo", "compare", "exit", "back") into
-/// `area` (logical pixels). An icon button shows `word` under its glyph, or its own word
-/// ("Order", "More", "Compare", "Exit", "Back") when `word` is empty. `hovered` lightens it a
+/// Draws the picture `name` ("welcome", "order", "promo", "compare", "exit", "back",
+/// "progress") into `area` (logical pixels). An icon button shows `word` under its glyph (its
+/// accelerator letter underlined), or its own word ("Order", "More", "Compare", "Exit", "Back",
+/// "Progress") when `word` is empty. `hovered` lightens it a
 /// little to show that it can be clicked; a disabled picture is drawn faded. An unknown name
 /// draws a plain frame with the name.
 void drawPicture(QPainter& painter, const QRectF& area, std::string_view name, bool enabled,

@@ -1,13 +1,17 @@
 #include "front/qt/qt_platform.h"
 
+#include "front/qt/chart_view.h"
 #include "front/qt/look.h"
 #include "front/qt/renderer.h"
+#include "front/qt/text_layout.h"
+#include "front/qt/zoom.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
@@ -52,6 +56,11 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
   dialog.setText(displayText(box.text));
   // The text can be selected and copied, such as an address no browser could open.
   dialog.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The box speaks in the screens' body text, at the zoom they are drawn at.
+  const qreal zoom = renderer_ ? renderer_->zoom() / 100.0 : 1.0;
+  QFont font = dialog.font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(8 * 96.0 / 72.0 * zoom))));
+  dialog.setFont(font);
   switch (box.icon) {
   case ui::Icon::None:
     dialog.setIcon(QMessageBox::NoIcon);
@@ -101,15 +110,19 @@ ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
 }
 
 int QtPlatform::textHeight(std::string_view text, int width, const ui::Control& control) {
-  const QFontMetrics metrics(fontOf(control));
+  // Measured as the label lays its text out, at every zoom: the screens place what follows a
+  // label by its height, which must not change with the zoom, and a font's rounded sizes
+  // break lines at slightly different places at each.
   const QString shown = displayText(text);
-  int pixels = metrics.height();
-  if (!shown.isEmpty()) {
-    const QRect room(0, 0, std::max(1, toPixels(width)), 1 << 20);
-    pixels =
-        metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown).height();
+  int twips = 0;
+  for (const int percent : kZoomSteps) {
+    const qreal zoom = percent / 100.0;
+    const LabelText laid(shown, fontOf(control, zoom), std::max(1, toPixels(width, zoom)),
+                         tabStopPixels(zoom));
+    twips =
+        std::max(twips, static_cast<int>(std::ceil(laid.height() * kTwipsPerPixel / zoom - 1e-9)));
   }
-  return pixels * kTwipsPerPixel;
+  return twips;
 }
 
 data::Date QtPlatform::today() {
@@ -153,6 +166,22 @@ bool QtPlatform::openAddress(const std::string& address) {
     return false;
   }
   return true;
+}
+
+std::filesystem::path QtPlatform::chooseFolder(const std::string& title) {
+  QWidget* parent = renderer_ ? renderer_->activeWindow() : nullptr;
+  const QString caption = displayText(title);
+  const QString folder = folderDialog
+                             ? folderDialog(parent, caption)
+                             : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
+  if (folder.isEmpty())
+    return {};
+  return std::filesystem::path(folder.toStdString());
+}
+
+bool QtPlatform::saveChartPicture(const ui::Chart& chart, const std::filesystem::path& file,
+                                  std::string& error) {
+  return saveChartPng(chart, file, error);
 }
 
 void QtPlatform::setBusy(bool busy) {

@@ -6,8 +6,11 @@
 #include "ui/platform.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <string>
+
+class QWidget;
 
 namespace front {
 
@@ -35,6 +38,14 @@ public:
   void setBeforeOpen(std::function<void(const std::string&)> hook) {
     beforeOpen_ = std::move(hook);
   }
+  /// The folder dialog (folderDialog when set, else the desktop's own) over the active window.
+  std::filesystem::path chooseFolder(const std::string& title) override;
+  bool saveChartPicture(const ui::Chart& chart, const std::filesystem::path& file,
+                        std::string& error) override;
+
+  /// Asks for a folder in place of the desktop's dialog (tests answer it): given the window it
+  /// opens over and the title, returns the folder, or an empty text for none.
+  std::function<QString(QWidget* parent, const QString& title)> folderDialog;
 
 private:
   Renderer* renderer_ = nullptr;

@@ -5,9 +5,29 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 #include <set>
 
 namespace front {
+
+namespace {
+
+// Moves `w`, whose frame is `frame` large, so that its middle lies at `centre`, as far as its
+// screen lets it: a window larger than the screen shows its top left corner.
+void placeAround(QWidget* w, const QPoint& centre, const QSize& frame) {
+  QPoint topLeft = centre - QPoint(frame.width() / 2, frame.height() / 2);
+  const QScreen* screen = QGuiApplication::screenAt(centre);
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect room = screen->availableGeometry();
+    topLeft.setX(std::max(room.left(), std::min(topLeft.x(), room.right() + 1 - frame.width())));
+    topLeft.setY(std::max(room.top(), std::min(topLeft.y(), room.bottom() + 1 - frame.height())));
+  }
+  w->move(topLeft);
+}
+
+} // namespace
 
 Renderer::Renderer(ui::Application& app, int tickMilliseconds) : app_(app) {
   tick_.setInterval(tickMilliseconds);
@@ -89,6 +109,14 @@ void Renderer::syncAll() {
   if (syncing_)
     return;
   syncing_ = true;
+  // Where the window on view is now: a screen that opens in this sync takes its place.
+  for (const auto& [name, w] : windows_) {
+    if (w->isVisible()) {
+      lastCentre_ = w->frameGeometry().center();
+      lastFrameMargins_ = w->frameGeometry().size() - w->size();
+      break;
+    }
+  }
   std::set<std::string, std::less<>> onView;
   if (!app_.ended()) {
     for (ui::Form* form : app_.screens()) {
@@ -96,19 +124,22 @@ void Renderer::syncAll() {
         continue;
       onView.insert(form->name());
       FormWindow*& w = windows_[form->name()];
-      if (!w)
+      if (!w) {
         w = new FormWindow(form->name(), this);
+        w->setZoomHandler([this](ZoomKey key) { zoomKey(key); });
+      }
+      w->setZoom(zoom_ / 100.0);
       w->sync(*form);
       if (w->isHidden()) {
-        // The next screen opens where the candidate left the last one, else mid-screen.
+        // Every screen opens with its middle where the candidate left the last one, at first
+        // in the middle of the screen, so the windows do not jump about between screens.
         QPoint centre = lastCentre_;
         if (centre.isNull()) {
           if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             centre = screen->availableGeometry().center();
           }
         }
-        const QSize frame = w->size() + lastFrameMargins_;
-        w->move(centre - QPoint(frame.width() / 2, frame.height() / 2));
+        placeAround(w, centre, w->size() + lastFrameMargins_);
         w->show();
       }
       w->syncFocus(*form);
@@ -145,6 +176,32 @@ void Renderer::syncAll() {
     }
   }
   syncing_ = false;
+}
+
+void Renderer::setZoom(int percent) {
+  percent = std::clamp(percent, kSmallestZoom, kLargestZoom);
+  if (percent == zoom_)
+    return;
+  zoom_ = percent;
+  std::map<FormWindow*, QPoint> centres;
+  for (const auto& [name, w] : windows_) {
+    if (w->isVisible())
+      centres[w] = w->frameGeometry().center();
+  }
+  syncAll();
+  for (const auto& [w, centre] : centres) {
+    if (w->isVisible())
+      placeAround(w, centre, w->frameGeometry().size());
+  }
+}
+
+void Renderer::zoomKey(ZoomKey key) {
+  const int wanted = key == ZoomKey::Reset ? startZoom_ : steppedZoom(zoom_, key);
+  if (wanted == zoom_ && key != ZoomKey::Reset)
+    return;
+  setZoom(wanted);
+  if (onZoomChanged_)
+    onZoomChanged_(zoom_, key == ZoomKey::Reset);
 }
 
 void Renderer::controlEvent(const std::string& form, const std::string& control, int index,

@@ -37,6 +37,20 @@ public:
   /// Called once when the program has ended (the desktop program quits its event loop).
   void setOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
 
+  /// Draws every window at `percent` (100 to 200) from now on; a window on view keeps its
+  /// middle where it is, and stays on its screen.
+  void setZoom(int percent);
+  int zoom() const { return zoom_; }
+  /// The zoom Ctrl+0 returns to.
+  void setStartZoom(int percent) { startZoom_ = percent; }
+  /// Called after the candidate changed the zoom with the keys, with the new zoom and whether
+  /// it is the start zoom again (Ctrl+0).
+  void setOnZoomChanged(std::function<void(int, bool)> onZoomChanged) {
+    onZoomChanged_ = std::move(onZoomChanged);
+  }
+  /// What a zoom key does: one step in or out, or back to the start zoom.
+  void zoomKey(ZoomKey key);
+
   /// The window of a screen, or nullptr when it has none.
   FormWindow* window(std::string_view form) const;
   /// The window of the active screen, or nullptr; message boxes open over it.
@@ -54,6 +68,9 @@ private:
   QTimer tick_;
   std::map<std::string, FormWindow*, std::less<>> windows_;
   std::function<void()> onEnded_;
+  std::function<void(int, bool)> onZoomChanged_;
+  int zoom_ = 100;
+  int startZoom_ = 100;
   const void* lastActive_ = nullptr;
   QPoint lastCentre_;
   QSize lastFrameMargins_{0, 0};

@@ -1,7 +1,9 @@
 // The PNG renderer behind korvat-drive's `shot`: the screen's window, built by the same
-// renderer as on the desktop, drawn offscreen at a chosen device pixel ratio.
+// renderer as on the desktop, drawn offscreen at a chosen device pixel ratio; and the charts
+// the progress view exports, drawn by the same code as on the desktop.
 #include "data/os_files.h"
 #include "drive/driver.h"
+#include "front/qt/chart_view.h"
 #include "front/qt/form_window.h"
 #include "front/qt/look.h"
 
@@ -71,6 +73,15 @@ bool renderShot(const ui::Form& form, const std::filesystem::path& png, double s
     return false;
   }
   return true;
+}
+
+bool renderChart(const ui::Chart& chart, const std::filesystem::path& png, std::string& error) {
+  std::string why;
+  if (!front::ensureApplication(&why)) {
+    error = why;
+    return false;
+  }
+  return front::saveChartPng(chart, png, error);
 }
 
 } // namespace drive

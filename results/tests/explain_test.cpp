@@ -90,6 +90,8 @@ TEST_F(Review, FortyOneAnswersGiveFortyOneButtonsInTwoRows) {
     EXPECT_EQ(b["visible"], true);
     EXPECT_EQ(b["tooltip"], results::typeToolTip(verbalCode(k).substr(0, 1))) << k;
     EXPECT_EQ(b["strikethrough"], !verbalRight(k)) << k;
+    EXPECT_EQ(b["accessiblename"], "Question " + std::to_string(k) +
+                                       (verbalRight(k) ? ", answered right" : ", answered wrong"));
     EXPECT_EQ(b["backcolor"] == ui::kRed, !verbalRight(k)) << k;
     right += verbalRight(k) ? 1 : 0;
   }

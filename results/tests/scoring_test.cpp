@@ -160,6 +160,23 @@ TEST(SummaryList, MarksPastSixteenBitsAreNamedByRecordAndField) {
   }
 }
 
+TEST(NextTest, ATestNumberPastSixteenBitsIsNamedByRecordAndField) {
+  data::Table tsgd(data::layoutOf(FileId::tsgd));
+  for (std::int32_t test : {1, 40000}) {
+    data::Record r(tsgd.layout());
+    r.setI32(1, test);
+    r.setTruth(2, test == 1);
+    tsgd.add(r);
+  }
+  try {
+    results::nextTestNo(tsgd);
+    ADD_FAILURE() << "no error";
+  } catch (const std::overflow_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("tsgd.enc, record 2, field 1 (test): 40000", 0), 0u)
+        << e.what();
+  }
+}
+
 TEST(ReviewLinks, OddLinksLeaveRoomForTheTotalLine) {
   EXPECT_EQ(results::reviewLinkTops(1000, 0), std::vector<int>{});
   EXPECT_EQ(results::reviewLinkTops(1000, 5), (std::vector<int>{1450, 1690, 2140, 2380, 2830}));

@@ -50,6 +50,10 @@ TEST_F(Summary, ListsAPairWithItsTotalReviewLinksAndTheNextTest) {
   EXPECT_EQ(c["Label3(2)"]["caption"], "Review Section");
   EXPECT_EQ(c["Label3(2)"]["visible"], true);
   EXPECT_FALSE(c.contains("Label3(3)"));
+  // Links that read alike are named, and their tips say, which test and section they open.
+  EXPECT_EQ(c["Label3(1)"]["accessiblename"], "Review test 1, Quantitative section");
+  EXPECT_EQ(c["Label3(2)"]["accessiblename"], "Review test 1, Verbal section");
+  EXPECT_EQ(c["Label3(2)"]["tooltip"], "Review the questions of test 1, Verbal section");
   EXPECT_EQ(c["Command1"]["caption"], "Take Test 2");
   EXPECT_EQ(c["Command1"]["enabled"], true);
   EXPECT_EQ(d["fields"]["verbal_marks"], "18");

@@ -34,6 +34,16 @@ void Countdown::step() {
   }
 }
 
+void showCountdownWarning(ui::Control& label, int elapsed) {
+  const bool warn = elapsed >= kSectionSeconds - kWarningSeconds;
+  const ui::Colour colour = warn ? kWarningColour : ui::kWindowText;
+  if (label.foreColour() != colour)
+    label.setForeColour(colour);
+  const std::string tip = warn ? kWarningTip : "";
+  if (label.toolTip() != tip)
+    label.setToolTip(tip);
+}
+
 void markNext(ui::Control& button) {
   button.setBackColour(ui::kLightYellow);
 }

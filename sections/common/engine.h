@@ -31,6 +31,19 @@ struct Countdown {
   void step();
 };
 
+/// The countdown warns from this many seconds before the end of a section.
+inline constexpr int kWarningSeconds = 300;
+/// The countdown's colour while it warns: a dark red that reads well on the button face.
+inline constexpr ui::Colour kWarningColour = ui::rgb(176, 0, 0);
+/// What the countdown's tool tip (which assistive technology reads as its description) says
+/// while it warns.
+inline constexpr const char* kWarningTip = "Five minutes or less left in this section";
+
+/// Gives the countdown `label` its warning look (colour and tool tip) once `elapsed` seconds of
+/// the section leave five minutes or less, and its plain look before that. Only a change of
+/// state touches the label, so the warning is announced once, not on every tick.
+void showCountdownWarning(ui::Control& label, int elapsed);
+
 /// Light yellow for the button that is next to press.
 void markNext(ui::Control& button);
 

@@ -15,6 +15,7 @@ using data::FileId;
 constexpr int kQdescTop = 840;
 constexpr int kDesignBoxHeight = 495;
 constexpr int kOneLineBoxHeight = 250;
+constexpr int kTimerLeft = 6300;
 
 const char* const kQuestionControls[] = {"cmdConfirm", "cmdnext",   "cmdpause",
                                          "cmdtimer",   "cmdexit",   "cmdexitsection",
@@ -74,7 +75,8 @@ frm_quant::frm_quant(ui::Application& app)
   // Design state: the directions page is up and every question control is hidden.
   auto& qno = add("lab_q_no", ui::Kind::Label, 600, 360, 3500, 255, "Question");
   qno.setVisible(false);
-  auto& timer = add("lab_timer", ui::Kind::Label, 7920, 360, 1575, 255);
+  // The countdown stands in the top row left of where the figures are drawn (from 7700 on).
+  auto& timer = add("lab_timer", ui::Kind::Label, kTimerLeft, 360, 1200, 255);
   timer.setVisible(false);
 
   auto& qdesc = add("rtf_qdesc", ui::Kind::Label, 600, kQdescTop, 7575, 1800);
@@ -301,11 +303,14 @@ void frm_quant::disp_Prob_Solve() {
   q_text = rec.text(2);
   cls();
   const std::int16_t figure = rec.i16(10);
-  if (figure != 0 && q_no != 1)
+  const bool figureShown = figure != 0 && q_no != 1 && figurePlan(figure).draws();
+  if (figureShown)
     Display_Fig(figure);
   for (int i = 1; i <= 5; ++i)
     (*this)(box(i)).setCaption(rec.text(2 + i));
-  (*this)("rtf_qdesc").setCaption(q_text);
+  auto& qdesc = (*this)("rtf_qdesc");
+  qdesc.setWidth(problemSolvingWidth(qdesc.width(), figureShown));
+  qdesc.setCaption(q_text);
   setCheckBox();
 }
 
@@ -531,6 +536,7 @@ void frm_quant::Timer1_Timer() {
     return;
   g().g_quant_secs = app::add16(g().g_quant_secs, 1);
   auto& label = (*this)("lab_timer");
+  sections::showCountdownWarning(label, g().g_quant_secs);
   if (g().g_quant_secs == sections::kSectionSeconds) {
     g().g_quant_done = true;
     clock_stopped = true;

@@ -2,6 +2,7 @@
 
 #include "sections/common/engine.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace quant {
@@ -125,6 +126,10 @@ std::string dataSufficiencyText(const std::string& question, const std::string& 
 
 int dataSufficiencyWidth(int figure) {
   return figure != 0 ? 6915 : 7500;
+}
+
+int problemSolvingWidth(int currentWidth, bool figureShown) {
+  return figureShown ? std::min(currentWidth, dataSufficiencyWidth(1)) : currentWidth;
 }
 
 int dataSufficiencyHeight(int currentHeight, bool tall) {

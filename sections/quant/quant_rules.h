@@ -45,6 +45,10 @@ std::string dataSufficiencyText(const std::string& question, const std::string& 
 
 /// Width of the question label of a Data Sufficiency question: narrower beside a figure.
 int dataSufficiencyWidth(int figure);
+/// Width of the question label of a Problem Solving question: it keeps the width the last
+/// question left, except that beside a figure on show it is no wider than a Data Sufficiency
+/// question's beside a figure, so the text never runs under the drawing.
+int problemSolvingWidth(int currentWidth, bool figureShown);
 /// Height of the question label of a Data Sufficiency question: a tall question grows the
 /// label by 600 from where the last question left it; any other is 1800 high.
 int dataSufficiencyHeight(int currentHeight, bool tall);

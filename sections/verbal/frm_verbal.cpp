@@ -101,7 +101,7 @@ frm_verbal::frm_verbal(ui::Application& a)
       {"cmdpause", 3100, 1200, "&Pause", &frm_verbal::cmdpause_Click},
       {"cmdtimer", 4450, 1200, "&Timer", &frm_verbal::cmdtimer_Click},
       {"cmdhelp", 5800, 1200, "&Help", &frm_verbal::cmdhelp_Click},
-      {"cmdnext", 7000, 1200, "&Next", &frm_verbal::cmdnext_Click},
+      {"cmdnext", 7150, 1100, "&Next", &frm_verbal::cmdnext_Click},
       {"cmdConfirm", 8350, 1250, "&Confirm", &frm_verbal::cmdConfirm_Click},
   };
   for (const ButtonSpec& b : buttons) {
@@ -428,6 +428,7 @@ void frm_verbal::Timer1_Timer() {
     return;
 
   auto& label = (*this)("lab_timer");
+  sections::showCountdownWarning(label, g().g_verbal_secs);
   label.setCaption(clock.text());
   if (g().g_verbal_secs >= sections::kSectionSeconds) {
     label.setCaption(clock.overText());
@@ -545,8 +546,11 @@ void frm_verbal::Display_Sent() {
   (*this)("RTFQ_DESC2").setVisible(false);
   auto& desc = (*this)("RTFQ_DESC");
   desc.setVisible(true);
-  desc.setCaption(vsmd[vs_cur].text(vs::kSentence));
-  setAnswers(vsmd[vs_cur], vs::kOptions);
+  const data::Record& rec = vsmd[vs_cur];
+  desc.setCaption(rec.text(vs::kSentence));
+  const auto part = repeatedPart(rec.text(vs::kSentence), rec.text(vs::kOptions[0]));
+  desc.setUnderlinedPart(part ? part->start : 0, part ? part->length : 0);
+  setAnswers(rec, vs::kOptions);
   setCheckBox();
 }
 

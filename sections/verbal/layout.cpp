@@ -2,6 +2,8 @@
 
 #include "app/session.h"
 
+#include <cctype>
+
 namespace verbal {
 
 std::string instructionText() {
@@ -45,6 +47,31 @@ std::string reasoningText(const std::string& stem, const std::string& statementI
   if (!statementIII.empty())
     text += "\r\nIII.   " + statementIII;
   return text;
+}
+
+namespace {
+// Letters and digits, the letters of Windows-1252 above 0xC0 included.
+bool wordByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) != 0 || byte >= 0xC0;
+}
+} // namespace
+
+std::optional<TextRange> repeatedPart(const std::string& sentence, const std::string& answerA) {
+  const auto first = answerA.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return std::nullopt;
+  const auto last = answerA.find_last_not_of(" \t\r\n");
+  const std::string part = answerA.substr(first, last - first + 1);
+  for (auto at = sentence.find(part); at != std::string::npos; at = sentence.find(part, at + 1)) {
+    const std::size_t end = at + part.size();
+    const bool wholeWords =
+        (at == 0 || !wordByte(sentence[at - 1]) || !wordByte(part.front())) &&
+        (end == sentence.size() || !wordByte(sentence[end]) || !wordByte(part.back()));
+    if (wholeWords)
+      return TextRange{static_cast<int>(at), static_cast<int>(part.size())};
+  }
+  return std::nullopt;
 }
 
 std::array<int, 5> stackTops(int firstTop, const std::array<int, 5>& heights, int gap) {

@@ -26,6 +26,18 @@ std::string passageHeader(int q_no, int count);
 std::string reasoningText(const std::string& stem, const std::string& statementI,
                           const std::string& statementII, const std::string& statementIII);
 
+/// A part of a text: byte offset and length.
+struct TextRange {
+  int start = 0;
+  int length = 0;
+  bool operator==(const TextRange&) const = default;
+};
+
+/// The part of a Sentence Correction sentence that its answer A repeats, which the screen shows
+/// underlined: the first place where the sentence holds answer A's text (blanks around it
+/// left out) as whole words. Nothing when it holds no such place, or answer A is empty.
+std::optional<TextRange> repeatedPart(const std::string& sentence, const std::string& answerA);
+
 /// Tops of five stacked answer labels: the first at `firstTop`, each next one `gap` below the
 /// bottom of the one above.
 std::array<int, 5> stackTops(int firstTop, const std::array<int, 5>& heights, int gap);

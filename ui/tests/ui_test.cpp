@@ -173,6 +173,24 @@ TEST_F(Lifecycle, ScrollBarRaisesChangeOnlyWhenItsValueChanges) {
   EXPECT_EQ(changes, 2);
 }
 
+// Controls are found by name and array index, also among thousands made at run time and after
+// some of them were removed.
+TEST_F(Lifecycle, ControlsAreFoundByNameAndIndexAmongManyAndAfterRemoval) {
+  Probe& a = probe("A");
+  for (int i = 0; i < 5000; ++i)
+    a.add("Label3", Kind::Label, 0, i, 100, 100, "link " + std::to_string(i), i);
+  EXPECT_EQ(a.find("Label3", 4321)->caption(), "link 4321");
+  EXPECT_EQ(a.find("Label3"), nullptr);
+  EXPECT_EQ(a.find("Label", 1), nullptr);
+  EXPECT_EQ(&a("cmd"), a.controls().front().get());
+  a.remove("Label3", 4321);
+  EXPECT_EQ(a.find("Label3", 4321), nullptr);
+  EXPECT_EQ(a.find("Label3", 4322)->caption(), "link 4322");
+  a.add("Label3", Kind::Label, 0, 0, 100, 100, "again", 4321);
+  EXPECT_EQ(a.find("Label3", 4321)->caption(), "again");
+  EXPECT_EQ(a.controls().back()->caption(), "again") << "controls keep their creation order";
+}
+
 TEST_F(Lifecycle, AutoSizeLabelFollowsCaptionAndWidth) {
   run([&] { app.show("A"); });
   auto& lbl = probe("A")("lbl"); // 1200 twips: ten characters a line
@@ -182,6 +200,23 @@ TEST_F(Lifecycle, AutoSizeLabelFollowsCaptionAndWidth) {
   EXPECT_EQ(lbl.height(), 480);
   lbl.setWidth(2400);
   EXPECT_EQ(lbl.height(), 240);
+}
+
+TEST_F(Lifecycle, UnderlinedPartStaysInsideTheCaptionAndGoesWithIt) {
+  run([&] { app.show("A"); });
+  auto& lbl = probe("A")("lbl");
+  lbl.setCaption("one two three");
+  lbl.setUnderlinedPart(4, 3);
+  EXPECT_EQ(lbl.underlineStart(), 4);
+  EXPECT_EQ(lbl.underlineLength(), 3);
+  lbl.setCaption("one two three");
+  EXPECT_EQ(lbl.underlineLength(), 3) << "the same caption keeps it";
+  lbl.setUnderlinedPart(8, 99);
+  EXPECT_EQ(lbl.underlineLength(), 5) << "cut at the end of the caption";
+  lbl.setUnderlinedPart(-3, 2);
+  EXPECT_EQ(lbl.underlineStart(), 0);
+  lbl.setCaption("another");
+  EXPECT_EQ(lbl.underlineLength(), 0) << "a new caption drops it";
 }
 
 struct MetricsCase {

@@ -4,12 +4,15 @@
 #include "front/qt/accessibility.h"
 #include "front/qt/answers.h"
 #include "front/qt/tests/qt_support.h"
+#include "sections/common/engine.h"
 #include "tests/support/scenario.h"
 #include "ui/headless.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -161,6 +164,80 @@ TEST_F(Accessibility, CountdownIsReadWhenAskedAndNeverAnnouncedAsItRuns) {
     click("frm_quant", "Option2");
     EXPECT_FALSE(gAnnounced.empty());
   }
+}
+
+TEST_F(Accessibility, TheCountdownSaysOnceThatTheLastFiveMinutesRun) {
+  program->start();
+  click("frm_Welcome", "Image1");
+  click("frmDirections", "Label5");
+  click("frm_quant", "CMD_PROCEED");
+  QAccessibleInterface* countdown = ask("frm_quant", front::kCountdownName);
+  ASSERT_NE(countdown, nullptr);
+  QWidget* label = program->renderer->window("frm_quant")->widgetFor(front::kCountdownName);
+  // A desktop's bridge to assistive technology comes up shortly after the application.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    qtsupport::waitUntil([] { return QAccessible::isActive(); }, 2000);
+  program->session.globals.g_quant_secs = sections::kSectionSeconds - sections::kWarningSeconds - 2;
+  AnnouncementRecorder recorder;
+  auto tick = [&] { program->renderer->dispatch([&] { program->app.tick(); }); };
+  tick();
+  EXPECT_FALSE(countdown->text(QAccessible::Description).contains(sections::kWarningTip));
+  for (int i = 0; i < 5; ++i)
+    tick();
+  EXPECT_EQ(countdown->text(QAccessible::Name), "Time left");
+  const std::string shown = program->app.existing("frm_quant")->find("lab_timer")->caption();
+  EXPECT_EQ(countdown->text(QAccessible::Description),
+            QString::fromStdString(shown) + ". " + sections::kWarningTip);
+  if (QAccessible::isActive()) {
+    // Where assistive technology listens: the tick that shows 00:05:00 announces the
+    // warning, and none of the ticks around it announces anything else of the countdown.
+    EXPECT_EQ(std::count(gAnnounced.begin(), gAnnounced.end(), label), 1);
+  }
+}
+
+TEST(AccessibleNames, ReviewLinksAndReviewNumbersSayWhatTheyStandFor) {
+  support::Scenario s;
+  s.store(FileId::qt1d).add(support::planEntry(1, "P"));
+  s.store(FileId::qpsd).add(support::psItem("P1", 3, 3));
+  s.store(FileId::t1).add(support::planEntry(1, "S"));
+  s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+  // Test 1 is taken: its two sections, one wrong answer and one right.
+  for (const auto& [section, type, id, correct, chosen] :
+       {std::tuple{"Quantitative", "P", "P1", 3, 2}, std::tuple{"Verbal", "S", "S1", 2, 2}}) {
+    data::Record r(data::layoutOf(FileId::tdd));
+    r.setI32(1, 1);
+    r.setText(2, section);
+    r.setI32(3, 600);
+    r.setI32(4, 10);
+    r.setDate(5, {2026, 3, 3});
+    s.store(FileId::tdd).add(r);
+    data::Record a(data::layoutOf(FileId::uspd));
+    a.setText(1, id);
+    a.setI32(2, 1);
+    a.setText(3, section);
+    a.setI16(4, static_cast<std::int16_t>(correct));
+    a.setI16(5, static_cast<std::int16_t>(chosen));
+    a.setI32(6, 30);
+    a.setText(7, type);
+    a.setI32(8, 3);
+    a.setI16(9, 0);
+    s.store(FileId::uspd).add(a);
+  }
+  s.store(FileId::tsgd)[1].setTruth(2, true);
+  s.writeStore();
+  qtsupport::Program program(s.dir(), 3600 * 1000);
+  program.start();
+  auto nameOf = [&](const char* screen, const std::string& key) {
+    front::FormWindow* w = program.renderer->window(screen);
+    QWidget* widget = w ? w->widgetFor(key) : nullptr;
+    QAccessibleInterface* iface = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return iface ? iface->text(QAccessible::Name).toStdString() : std::string("(none)");
+  };
+  EXPECT_EQ(nameOf("frm_summary", "Label3(1)"), "Review test 1, Quantitative section");
+  EXPECT_EQ(nameOf("frm_summary", "Label3(2)"), "Review test 1, Verbal section");
+  program.renderer->dispatch(
+      [&] { program.app.existing("frm_summary")->find("Label3", 1)->click(); });
+  EXPECT_EQ(nameOf("frm_Explain", "cmdQno(1)"), "Question 1, answered wrong");
 }
 
 TEST(Answers, EachOvalGetsTheLetterOfItsRowAndTheTextNearestItsTop) {

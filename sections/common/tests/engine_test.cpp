@@ -32,6 +32,23 @@ TEST(Countdown, ShowsTheRemainingTimeBorrowingTheHourOneMinuteEarly) {
   EXPECT_EQ(c.overText(), "01:00:00");
 }
 
+TEST(Countdown, WarnsInTheLastFiveMinutesAndOnlyThen) {
+  ui::HeadlessPlatform platform;
+  ui::Application app(platform);
+  ui::Form form(app, "Probe");
+  ui::Control& label = form.add("lab_timer", ui::Kind::Label, 0, 0, 1200, 255);
+  const struct {
+    int elapsed;
+    bool warns;
+  } cases[] = {{0, false}, {4199, false}, {4200, true}, {4499, true}, {4500, true}, {10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elapsed);
+    showCountdownWarning(label, c.elapsed);
+    EXPECT_EQ(label.foreColour(), c.warns ? kWarningColour : ui::kWindowText);
+    EXPECT_EQ(label.toolTip(), c.warns ? kWarningTip : "");
+  }
+}
+
 TEST(Levels, BandsTreatAScoreEqualToAThresholdAsTheLowerBand) {
   const Band b{10.8, 7.1, 5.2, 3.9};
   EXPECT_EQ(bandAbove(b, 5.2), 2);

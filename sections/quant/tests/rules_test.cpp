@@ -156,6 +156,11 @@ TEST(DataSufficiency, QuestionTextCarriesTheStatementsThatAreThere) {
 TEST(Layout, DataSufficiencyLabelSizeAndAnswerRows) {
   EXPECT_EQ(dataSufficiencyWidth(0), 7500);
   EXPECT_EQ(dataSufficiencyWidth(3), 6915);
+  EXPECT_EQ(problemSolvingWidth(7575, true), 6915);
+  EXPECT_EQ(problemSolvingWidth(7500, true), 6915);
+  EXPECT_EQ(problemSolvingWidth(6915, true), 6915);
+  EXPECT_EQ(problemSolvingWidth(7500, false), 7500) << "without a figure the width carries over";
+  EXPECT_EQ(problemSolvingWidth(6915, false), 6915);
   EXPECT_EQ(dataSufficiencyHeight(1800, true), 2400);
   EXPECT_EQ(dataSufficiencyHeight(2400, true), 3000);
   EXPECT_EQ(dataSufficiencyHeight(3000, false), 1800);

@@ -1,5 +1,7 @@
 // Whole Quantitative sections driven through the headless program on small banks.
 #include "app/session.h"
+#include "sections/common/engine.h"
+#include "sections/quant/figures.h"
 #include "sections/quant/quant_rules.h"
 #include "tests/support/scenario.h"
 
@@ -138,7 +140,13 @@ TEST_F(QuantSection, TimeOverAtQuestion20DeductsNineAndUnloadsTheScreen) {
   s.run(answers(19, kRight));
   ASSERT_EQ(field("q_no"), "20");
   const double reached = score();
-  s.run("tick 4499");
+  s.run("tick 4199");
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["forecolor"], ui::kWindowText);
+  s.run("tick");
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["caption"], "00:05:00");
+  EXPECT_EQ(quant()["controls"]["lab_timer"]["forecolor"], sections::kWarningColour)
+      << "the last five minutes are shown in the warning colour";
+  s.run("tick 299");
   EXPECT_EQ(quant()["controls"]["lab_timer"]["caption"], "00:00:01");
   EXPECT_EQ(field("q_time"), "4499");
   s.run("tick");
@@ -279,6 +287,69 @@ TEST_F(QuantSection, DataSufficiencyGeometryCarriesOverBetweenQuestions) {
   EXPECT_EQ(d["controls"]["lab_A"]["visible"], true);
   s.run(answer(kRight));
   expectHandedOverToVerbal();
+}
+
+TEST_F(QuantSection, AFigureOnShowSharesItsRoomWithNeitherTheQuestionNorTheClock) {
+  // Each question at level 3, so wrong answers take the next one in file order.
+  struct Step {
+    char type;
+    int figure;
+    int width;
+  };
+  const Step steps[] = {{'D', 0, 7500}, {'P', 0, 7500}, {'P', 4, 6915}, {'P', 1, 6915},
+                        {'P', 2, 6915}, {'P', 3, 6915}, {'P', 5, 6915}};
+  int n = 0;
+  for (const Step& step : steps) {
+    ++n;
+    s.store(FileId::qt1d).add(support::planEntry(n, std::string(1, step.type)));
+    const std::string id = std::string(1, step.type) + std::to_string(n);
+    if (step.type == 'D') {
+      s.store(FileId::qdsmd).add(support::dsItem(id, 3, kRight, "x = 2", "y = 3", step.figure));
+    } else {
+      s.store(FileId::qpsd).add(support::psItem(id, 3, kRight, step.figure));
+    }
+  }
+  s.store(FileId::t1).add(support::planEntry(1, "S"));
+  s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
+  enter();
+
+  struct Box {
+    int left, top, right, bottom;
+    bool meets(const Box& o) const {
+      return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+  };
+  auto boxOf = [](const nlohmann::ordered_json& c) {
+    const int left = c["left"], top = c["top"], width = c["width"], height = c["height"];
+    return Box{left, top, left + width, top + height};
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.figure);
+    const auto d = quant();
+    const auto& c = d["controls"];
+    EXPECT_EQ(c["rtf_qdesc"]["width"], step.width);
+    // Where the figure draws: its lines, its circle and the corner labels it shows.
+    std::vector<Box> figure;
+    for (const auto& shape : d["drawing"]) {
+      const int a = shape[1], b = shape[2], x = shape[3];
+      if (shape[0] == "circle") {
+        figure.push_back({a - x, b - x, a + x, b + x});
+      } else {
+        const int y = shape[4];
+        figure.push_back({std::min(a, x), std::min(b, y), std::max(a, x) + 1, std::max(b, y) + 1});
+      }
+    }
+    EXPECT_EQ(figure.empty(), step.figure == 0);
+    for (const auto& label : quant::kFigureLabels) {
+      if (c[label.name]["visible"] == true)
+        figure.push_back(boxOf(c[label.name]));
+    }
+    for (const char* text : {"rtf_qdesc", "lab_timer", "lab_q_no"}) {
+      for (const Box& part : figure)
+        EXPECT_FALSE(boxOf(c[text]).meets(part)) << text << " meets the figure";
+    }
+    s.run(answer(kWrong));
+  }
 }
 
 TEST_F(QuantSection, ConfirmNeedsNextAfterEveryChangeAndAnswerTextsSelectTheirOval) {

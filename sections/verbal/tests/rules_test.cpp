@@ -376,6 +376,34 @@ TEST(Texts, DirectionsAreSixParagraphs) {
   EXPECT_EQ(paragraphs[5].back(), ' ');
 }
 
+TEST(RepeatedPart, IsWhereTheSentenceHoldsAnswerAAsWholeWords) {
+  const std::string sentence = "The box of photographs were sorted, and care were taken.";
+  const struct {
+    const char* name;
+    std::string answerA;
+    std::optional<TextRange> part;
+  } cases[] = {
+      {"in the middle", "were sorted", TextRange{23, 11}},
+      {"blanks around it left out", "  were sorted ", TextRange{23, 11}},
+      {"at the start", "The box", TextRange{0, 7}},
+      {"up to the full stop", "were taken.", TextRange{45, 11}},
+      {"the whole sentence", sentence, TextRange{0, static_cast<int>(sentence.size())}},
+      {"inside a word is no match", "are", std::nullopt},
+      {"not in the sentence", "was sorted", std::nullopt},
+      {"other letter case", "The Box", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"only blanks", "   ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(repeatedPart(sentence, c.answerA), c.part);
+  }
+  EXPECT_EQ(repeatedPart("A scarce car.", "car"), (TextRange{9, 3}))
+      << "the first whole-word place";
+  EXPECT_EQ(repeatedPart("\xe9te te", "te"), (TextRange{4, 2}))
+      << "letters of the code page count as letters";
+}
+
 TEST(StackTops, EachLabelAGapBelowTheOneAbove) {
   EXPECT_EQ(stackTops(1000, {240, 480, 240, 240, 720}, 100),
             (std::array<int, 5>{1000, 1340, 1920, 2260, 2600}));

@@ -503,6 +503,31 @@ TEST_F(VerbalSection, LayoutsStackTheAnswersUnderTheQuestion) {
   expectStacked();
 }
 
+TEST_F(VerbalSection, SentenceCorrectionUnderlinesThePartAnswerARepeats) {
+  plan("SSR");
+  auto item = [&](const std::string& id, const std::string& sentence, const std::string& a) {
+    auto rec = support::scItem(id, 3, optionFor(id));
+    rec.setText(vs::kSentence, sentence);
+    rec.setText(vs::kOptions[0], a);
+    s.store(FileId::vsmd).add(rec);
+  };
+  item("S1", "The birds that nest here flies south.", "flies south");
+  item("S2", "Nothing here is repeated.", "is not repeated");
+  reasoning("R1", 3);
+  begin();
+  // The texts stay as the bank has them; the part is a range of the question's caption.
+  EXPECT_EQ(caption("RTFQ_DESC"), "The birds that nest here flies south.");
+  EXPECT_EQ(caption("txtoption1"), "flies south");
+  EXPECT_EQ(control("RTFQ_DESC")["underlinedpart"], Json::parse("[25, 11]"));
+  EXPECT_FALSE(control("RTFQ_DESC")["underline"].get<bool>());
+  answer(1);
+  EXPECT_EQ(caption("RTFQ_DESC"), "Nothing here is repeated.");
+  EXPECT_EQ(control("RTFQ_DESC")["underlinedpart"], Json::parse("[0, 0]"));
+  answer(1);
+  EXPECT_EQ(dump()["caption"], "  Critical Reasoning");
+  EXPECT_EQ(control("RTFQ_DESC")["underlinedpart"], Json::parse("[0, 0]"));
+}
+
 TEST_F(VerbalSection, CriticalReasoningShowsItsStatementsUnderTheQuestion) {
   plan("RR");
   auto item = [&](const std::string& id, const std::string& s1, const std::string& s2,
