@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "data/os_files.h"
 #include "data/store.h"
 #include "data/table.h"
 
@@ -50,7 +51,7 @@ Config loadConfig(const std::filesystem::path& appDir) {
     std::string value = trim(line.substr(eq + 1));
     if (key == "results_server" && !value.empty()) {
       config.resultsServer = resultsServerSetting(
-          std::move(value), "results_server in " + (appDir / "korvat.conf").string());
+          std::move(value), "results_server in " + data::os::utf8Name(appDir / "korvat.conf"));
     } else if (key == "zoom") {
       config.zoom = value;
     }

@@ -3,6 +3,7 @@
 // a folder (korvat, korvat-drive, korvat-bank build and simulate) holds it for its whole run.
 #pragma once
 
+#include "data/os_files.h"
 #include "data/record.h"
 
 #include <filesystem>
@@ -36,7 +37,7 @@ public:
 
 private:
   std::filesystem::path dir_;
-  int handle_ = -1;
+  os::File handle_;
 };
 
 /// True for the lock file's name, which tools that copy or compare a folder leave out.

@@ -1,13 +1,11 @@
 #include "data/store.h"
 
+#include "data/os_files.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace data {
@@ -41,27 +39,30 @@ bool fileExists(const std::filesystem::path& p) {
   return std::filesystem::exists(p, ec);
 }
 
+std::string describe(const std::filesystem::path& p) {
+  return os::utf8Name(p.filename()) + " (" + os::utf8Name(p) + ")";
+}
+
 void removeFile(const std::filesystem::path& p) {
-  if (::unlink(p.c_str()) != 0 && errno != ENOENT) {
-    throw DataError("cannot remove " + p.filename().string() + " (" + p.string() +
-                    "): " + std::strerror(errno));
+  if (int err = os::removeFile(p); err != 0 && err != ENOENT) {
+    throw DataError("cannot remove " + describe(p) + ": " + os::errorText(err));
   }
 }
 
 /// Removes a file the program left behind, if there is one. Anything else under that name (a
 /// folder, a pipe) stays and is reported: it is no file of ours.
 void removeLeftover(const std::filesystem::path& p) {
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) {
-    if (errno == ENOENT) {
-      return;
-    }
-    throw DataError("cannot look into the folder " + p.parent_path().string() + ": " +
-                    std::strerror(errno));
+  os::Status st;
+  if (int err = os::statusOf(p, st); err != 0) {
+    throw DataError("cannot look into the folder " + os::utf8Name(p.parent_path()) + ": " +
+                    os::errorText(err));
   }
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    throw DataError(p.filename().string() + " (" + p.string() +
-                    "): is not a regular file, and the program needs that name for its own "
+  if (st.kind == os::Kind::Missing) {
+    return;
+  }
+  if (st.kind == os::Kind::Other) {
+    throw DataError(describe(p) +
+                    ": is not a regular file, and the program needs that name for its own "
                     "files; move it out of the folder");
   }
   removeFile(p);
@@ -86,22 +87,16 @@ std::vector<std::filesystem::path> temporaryFiles(const std::filesystem::path& a
 }
 
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    throw DataError("cannot replace " + to.filename().string() + " with " +
-                    from.filename().string() + " (" + to.string() + "): " + std::strerror(errno));
+  if (int err = os::replaceFile(from, to, true); err != 0) {
+    throw DataError("cannot replace " + os::utf8Name(to.filename()) + " with " +
+                    os::utf8Name(from.filename()) + " (" + os::utf8Name(to) +
+                    "): " + os::errorText(err));
   }
 }
 
 void syncDir(const std::filesystem::path& appDir) {
-  int fd = ::open(appDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    throw DataError("cannot open the folder " + appDir.string() + ": " + std::strerror(errno));
-  }
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0 && err != EINVAL && err != ENOTSUP) {
-    throw DataError("cannot flush the folder " + appDir.string() + ": " + std::strerror(err));
+  if (int err = os::flushFolder(appDir); err != 0) {
+    throw DataError("cannot flush the folder " + os::utf8Name(appDir) + ": " + os::errorText(err));
   }
 }
 
@@ -182,8 +177,8 @@ std::vector<std::string> storeFilesIn(const std::filesystem::path& dir) {
   candidates.push_back(dir / kCommitMarker);
   std::vector<std::string> found;
   for (const std::filesystem::path& p : candidates) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0) {
+    os::Status st;
+    if (os::statusOf(p, st) == 0 && st.kind != os::Kind::Missing) {
       found.push_back(p.filename().string());
     }
   }
@@ -284,7 +279,7 @@ void Save_Data_Files(AppDir& dir) {
     // Nothing of the store has changed yet: undo the staging. A CrashPoint passes through
     // untouched, as a real crash would.
     for (FileId id : kCopyOrder) {
-      ::unlink(stagedPath(appDir, id).c_str());
+      os::removeFile(stagedPath(appDir, id));
     }
     throw;
   }

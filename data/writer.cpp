@@ -1,59 +1,20 @@
 #include "data/writer.h"
 
+#include "data/os_files.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace data {
 
 namespace {
 
 std::string describe(const std::filesystem::path& file) {
-  return file.filename().string() + " (" + file.string() + ")";
+  return os::utf8Name(file.filename()) + " (" + os::utf8Name(file) + ")";
 }
 
 [[noreturn]] void failWith(const std::string& what, const std::filesystem::path& file, int err) {
   throw fileError(what, file, err);
-}
-
-/// Closes a descriptor once, whatever path leaves the scope.
-class Fd {
-public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  /// Closes now and reports the error close gives (a delayed write error shows up here).
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
-private:
-  int fd_;
-};
-
-/// Flushes a folder so a rename inside it survives a power cut. File systems that cannot flush
-/// a folder say so with EINVAL; their renames are durable by other means.
-int syncDirectory(const std::filesystem::path& dir) {
-  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    return errno;
-  }
-  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
-    return errno;
-  }
-  return fd.close();
 }
 
 std::filesystem::path tempPathOf(const std::filesystem::path& file) {
@@ -67,47 +28,47 @@ std::filesystem::path tempPathOf(const std::filesystem::path& file) {
 }
 
 /// The mode of the new version of a file that replaces `old`: the mode `old` has, so a save
-/// never opens the candidate's results to others, or 0600 when there is none yet (the folder
-/// holds personal results). A read-only file is not replaced behind its owner's back.
-mode_t modeReplacing(const std::filesystem::path& old) {
-  struct stat st {};
-  if (::lstat(old.c_str(), &st) != 0) {
-    if (errno == ENOENT) {
-      return 0600;
-    }
-    failWith("cannot save", old, errno);
+/// never opens the candidate's results to others, or that of a new file when there is none yet
+/// (the folder holds personal results). A read-only file is not replaced behind its owner's back.
+os::FileMode modeReplacing(const std::filesystem::path& old) {
+  os::Status st;
+  if (int err = os::statusOf(old, st); err != 0) {
+    failWith("cannot save", old, err);
   }
-  if (S_ISLNK(st.st_mode)) {
-    return 0600; // the link itself is replaced; nothing is written through it
-  }
-  if (!S_ISREG(st.st_mode)) {
+  switch (st.kind) {
+  case os::Kind::Missing:
+  case os::Kind::Link: // the link itself is replaced; nothing is written through it
+    return os::newFileMode();
+  case os::Kind::Other:
     notRegular(old, ", so it cannot be saved; move it out of the folder");
+  case os::Kind::Regular:
+    break;
   }
-  // The mode bits decide for the superuser too, who may write any file.
-  if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, old.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (!st.writable) {
     throw DataError(describe(old) +
                     ": the file is read-only, so it was not replaced; make it writable and try "
                     "again");
   }
-  return st.st_mode & 07777;
+  return st.mode;
 }
 
-/// Creates the temporary file `temp` afresh: never through a link or into anything planted at
-/// its name, which is removed first when it is a file or a link. Returns the descriptor, or -1
-/// with errno set.
-int createTemp(const std::filesystem::path& temp, const std::filesystem::path& file) {
+/// Creates the temporary file `temp` afresh with `mode`: never through a link or into anything
+/// planted at its name, which is removed first when it is a file or a link. Returns 0 or the
+/// error.
+int createTemp(const std::filesystem::path& temp, const std::filesystem::path& file,
+               os::FileMode mode, os::File& out) {
   for (int attempt = 0;; ++attempt) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST || attempt > 0) {
-      return fd;
+    const int err = os::createNew(temp, mode, out);
+    if (err != EEXIST || attempt > 0) {
+      return err;
     }
-    struct stat st {};
-    if (::lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      notRegular(temp, ", and it is in the way of saving " + file.filename().string() +
+    os::Status st;
+    if (os::statusOf(temp, st) == 0 && st.kind == os::Kind::Other) {
+      notRegular(temp, ", and it is in the way of saving " + os::utf8Name(file.filename()) +
                            "; move it out of the folder");
     }
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-      return -1;
+    if (int removed = os::removeFile(temp); removed != 0 && removed != ENOENT) {
+      return removed;
     }
   }
 }
@@ -122,11 +83,11 @@ public:
 } // namespace
 
 void dropTempFile(const std::filesystem::path& file) noexcept {
-  ::unlink(tempPathOf(file).c_str());
+  os::removeFile(tempPathOf(file));
 }
 
 DataError fileError(std::string_view what, const std::filesystem::path& file, int err) {
-  return DataError(std::string(what) + " " + describe(file) + ": " + std::strerror(err));
+  return DataError(std::string(what) + " " + describe(file) + ": " + os::errorText(err));
 }
 
 Writer& systemWriter() {
@@ -165,18 +126,16 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
                              const std::filesystem::path& modeOf) {
   const std::filesystem::path temp = tempPathOf(file);
 
+  os::File fd;
   auto abandon = [&](const std::string& what, int err) {
-    ::unlink(temp.c_str());
+    fd.close();
+    os::removeFile(temp);
     failWith(what, file, err);
   };
 
-  const mode_t mode = modeReplacing(modeOf.empty() ? file : modeOf);
-  Fd fd(createTemp(temp, file));
-  if (fd.get() < 0) {
-    failWith("cannot save", file, errno);
-  }
-  if (::fchmod(fd.get(), mode) != 0) {
-    abandon("cannot save", errno);
+  const os::FileMode mode = modeReplacing(modeOf.empty() ? file : modeOf);
+  if (int err = createTemp(temp, file, mode, fd); err != 0) {
+    failWith("cannot save", file, err);
   }
   std::size_t total = 0;
   for (std::string_view piece : pieces) {
@@ -187,9 +146,9 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
   std::size_t offset = 0;
   while (done < total) {
     // Up to a batch of pieces per call; the system takes them in order.
-    constexpr int kBatch = 1024;
-    iovec batch[kBatch];
-    int count = 0;
+    constexpr std::size_t kBatch = 1024;
+    std::string_view batch[kBatch];
+    std::size_t count = 0;
     std::size_t batchBytes = 0;
     for (std::size_t i = piece, from = offset; i < pieces.size() && count < kBatch; ++i, from = 0) {
       const std::size_t length = std::min(pieces[i].size() - from, total - done - batchBytes);
@@ -199,18 +158,18 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
         }
         continue;
       }
-      batch[count++] = iovec{const_cast<char*>(pieces[i].data() + from), length};
+      batch[count++] = pieces[i].substr(from, length);
       batchBytes += length;
     }
-    ssize_t n = ::writev(fd.get(), batch, count);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      abandon("cannot write", errno);
+    std::size_t n = 0;
+    if (int err = os::writeSome(fd, std::span(batch, count), n); err != 0) {
+      abandon("cannot write", err);
     }
-    done += static_cast<std::size_t>(n);
-    for (auto left = static_cast<std::size_t>(n); left > 0;) {
+    if (n == 0) {
+      abandon("cannot write", EIO); // no progress and no error: never loop on it
+    }
+    done += n;
+    for (std::size_t left = n; left > 0;) {
       const std::size_t rest = pieces[piece].size() - offset;
       if (left < rest) {
         offset += left;
@@ -222,8 +181,10 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
       }
     }
   }
-  if (flush == Flush::ToDisk && ::fsync(fd.get()) != 0) {
-    abandon("cannot flush", errno);
+  if (flush == Flush::ToDisk) {
+    if (int err = os::flushFile(fd); err != 0) {
+      abandon("cannot flush", err);
+    }
   }
   if (int err = fd.close(); err != 0) {
     abandon("cannot write", err);
@@ -232,54 +193,50 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
 
 void replaceWithTemp(const std::filesystem::path& file, Flush flush) {
   const std::filesystem::path temp = tempPathOf(file);
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
+  if (int err = os::replaceFile(temp, file, flush == Flush::ToDisk); err != 0) {
+    os::removeFile(temp);
     failWith("cannot replace", file, err);
   }
   if (flush == Flush::Later) {
     return;
   }
-  if (int err = syncDirectory(file.parent_path()); err != 0) {
+  if (int err = os::flushFolder(file.parent_path()); err != 0) {
     failWith("saved but cannot flush the folder of", file, err);
   }
 }
 
 std::string readFile(const std::filesystem::path& file) {
   // Not blocking: a pipe or a device planted in a file's place must not hang the program.
-  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) {
-    int err = errno;
+  os::File fd;
+  if (int err = os::openForReading(file, fd); err != 0) {
     if (err == ENOENT) {
       throw DataError(describe(file) + ": the file is missing");
     }
     failWith("cannot read", file, err);
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    failWith("cannot read", file, errno);
+  os::Kind kind = os::Kind::Missing;
+  std::uint64_t size = 0;
+  if (int err = os::kindAndSize(fd, kind, size); err != 0) {
+    failWith("cannot read", file, err);
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (kind != os::Kind::Regular) {
     notRegular(file, "");
   }
   // Read straight into the result; a file that grows meanwhile is read to its end all the same.
-  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
   std::size_t done = 0;
   for (;;) {
     if (done == bytes.size()) {
       bytes.resize(bytes.size() * 2);
     }
-    ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      failWith("cannot read", file, errno);
+    std::size_t n = 0;
+    if (int err = os::readSome(fd, bytes.data() + done, bytes.size() - done, n); err != 0) {
+      failWith("cannot read", file, err);
     }
     if (n == 0) {
       break;
     }
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
   bytes.resize(done);
   return bytes;

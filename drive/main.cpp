@@ -1,4 +1,5 @@
 // korvat-drive: runs the program without a display from a script (see the README).
+#include "data/os_files.h"
 #include "drive/driver.h"
 
 #ifdef KORVAT_WITH_QT
@@ -6,6 +7,7 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -20,7 +22,17 @@ int run(int argc, char** argv) {
   cli.add_option("--dir", dir, "application folder holding the store files")->required();
   cli.add_option("SCRIPT", script, "script file (default: standard input)");
   cli.set_version_flag("--version", std::string("korvat-drive ") + KORVAT_VERSION);
-  CLI11_PARSE(cli, argc, argv);
+  // The arguments as UTF-8 text, so that a folder name keeps every character on Windows too;
+  // CLI11 takes them without the program's name, last first.
+  std::vector<std::string> args = data::os::utf8Arguments(argc, argv);
+  if (!args.empty())
+    args.erase(args.begin());
+  std::reverse(args.begin(), args.end());
+  try {
+    cli.parse(args);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
 
   drive::Options options;
 #ifdef KORVAT_WITH_QT
@@ -28,10 +40,10 @@ int run(int argc, char** argv) {
   front::QtShooter shooter;
   options.shooter = &shooter;
 #endif
-  drive::Driver driver(dir, std::cout, options);
+  drive::Driver driver(data::os::pathFromUtf8(dir), std::cout, options);
   if (script.empty())
     return driver.runScript(std::cin);
-  std::ifstream in(script);
+  std::ifstream in(data::os::pathFromUtf8(script));
   if (!in) {
     std::cerr << "korvat-drive: cannot read the script " << script << "\n";
     return 2;

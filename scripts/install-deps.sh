@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building KORVAT Diagnostic needs on Debian 12 (as root, or through sudo).
+# With --windows also what building for Windows and testing under Wine needs.
 set -euo pipefail
 # qt6-charts-dev draws the progress view's charts; Debian 12's package leaves out the OpenGL
 # development files its CMake package looks for, hence libqt6opengl6-dev.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsqlite3-dev chromium)
+if [ "${1:-}" = "--windows" ]; then
+  # The MinGW-w64 cross compiler (posix threads model), Wine to run what it builds, and the
+  # GoogleTest sources it compiles the tests against.
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,3 +6,5 @@ scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev
+# The same core built for Windows and tested under Wine.
+scripts/test-windows.sh

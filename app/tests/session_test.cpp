@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -120,6 +123,7 @@ TEST(Config, AResultsServerThatCannotBeUsedIsRefusedWhenTheFileIsRead) {
   EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, "https://ok.example");
 }
 
+#ifndef _WIN32 // pipes in a folder and fork are POSIX's
 // A pipe in the file's place would block the start before any window; it is passed by as a
 // file that cannot be read. Run in a child stopped after ten seconds, so a hang fails the test.
 TEST(Config, APipeInTheSettingsFilesPlaceIsNotWaitedOn) {
@@ -135,6 +139,7 @@ TEST(Config, APipeInTheSettingsFilesPlaceIsNotWaitedOn) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
+#endif
 
 TEST(Config, ASettingIsWrittenInPlaceKeepingEveryOtherLine) {
   support::TempDir dir;

@@ -1,11 +1,14 @@
 #include "data/folder_lock.h"
 #include "data/tests/sample_store.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace data {
 namespace {
@@ -13,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-std::string messageOf(const std::function<void()>& f) {
+[[maybe_unused]] std::string messageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const DataError& e) {
@@ -38,6 +41,9 @@ TEST(FolderLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_FALSE(fs::exists(dir.path() / kLockFile)) << "the lock file outlived its holder";
   const FolderLock again(dir.path());
 }
+
+// Pipes, links and a holder in another process; windows_files_test.cpp has the same on Windows.
+#ifndef _WIN32
 
 // The system lets go of a killed holder's lock: a crash never leaves the folder held, although
 // the lock file stays behind.
@@ -91,6 +97,8 @@ TEST(FolderLock, WhatStandsAtTheLockFilesNameIsNeverWaitedOnOrWrittenThrough) {
   EXPECT_NE(messageOf([&] { FolderLock{dir.path() / "absent"}; }).find("absent cannot be used"),
             std::string::npos);
 }
+
+#endif
 
 TEST(FolderLock, OnlyTheLockFileIsTheLockFile) {
   EXPECT_TRUE(isLockFile(fs::path("/some/folder") / kLockFile));

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace data::testing {
 
@@ -14,11 +14,16 @@ namespace data::testing {
 class TempDir {
 public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvat-data-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
+    // A random name made afresh: create_directory says whether this call made it.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() /
+              ("korvat-data-" + std::to_string(random()) + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) {
+        return;
+      }
     }
-    path_ = pattern;
+    std::abort();
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -5,8 +5,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace data {
 namespace {
@@ -199,26 +197,22 @@ TEST_F(StoreTest, RecoveryDropsUnfinishedStaging) {
   EXPECT_EQ(snapshot(app()), store);
 }
 
-/// Runs the commit in a child process that dies at `step`; returns the child's exit code
-/// (3: stopped at the step, 0: finished).
+/// Runs the commit, stopped at `step` by the injected crash point: nothing of the commit runs
+/// after it, not even the clean-up of a failed commit, as in a process killed there (its files
+/// are closed as the system closes them after a kill). Returns 3 when it stopped at the step,
+/// 0 when it finished, 1 when it failed otherwise.
 int commitDyingAt(const std::filesystem::path& app, int step) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    testing::FailingWriter writer;
-    writer.crashAtCommitStep(step);
-    AppDir dir(app, writer);
-    try {
-      Save_Data_Files(dir);
-    } catch (const CrashPoint&) {
-      ::_exit(3);
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
+  testing::FailingWriter writer;
+  writer.crashAtCommitStep(step);
+  AppDir dir(app, writer);
+  try {
+    Save_Data_Files(dir);
+  } catch (const CrashPoint&) {
+    return 3;
+  } catch (...) {
+    return 1;
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return 0;
 }
 
 TEST(CommitCrash, StoreIsWholeOldOrWholeNewAfterACrashAtEveryStep) {

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 namespace data {
 namespace {
@@ -39,17 +42,21 @@ Snapshot storeFiles(const std::filesystem::path& dir) {
 class FoldersInMemory {
 public:
   FoldersInMemory() {
+#ifndef _WIN32
     if (const char* old = std::getenv("TMPDIR"))
       old_ = old;
     if (::access("/dev/shm", W_OK) == 0)
       ::setenv("TMPDIR", "/dev/shm", 1);
+#endif
   }
   ~FoldersInMemory() {
+#ifndef _WIN32
     if (old_) {
       ::setenv("TMPDIR", old_->c_str(), 1);
     } else {
       ::unsetenv("TMPDIR");
     }
+#endif
   }
   FoldersInMemory(const FoldersInMemory&) = delete;
   FoldersInMemory& operator=(const FoldersInMemory&) = delete;
@@ -58,12 +65,19 @@ private:
   std::optional<std::string> old_;
 };
 
+/// The errors a write can meet; Windows has no disk quota error number.
+constexpr int kWriteErrors[] = {ENOSPC, EIO,
+#ifdef EDQUOT
+                                EDQUOT,
+#endif
+                                EROFS, EACCES};
+
 TEST(WriteFailure, AFailedWriteKeepsTheOldFileNamesItAndLeavesNoTemporaryFile) {
   testing::FailingWriter writer;
   TempDir dir;
   const auto file = dir.path() / "tdd.enc";
   writeFileAtomic(file, "old\r\n");
-  for (int error : {ENOSPC, EIO, EDQUOT, EROFS, EACCES}) {
+  for (int error : kWriteErrors) {
     SCOPED_TRACE(std::strerror(error));
     writer.failAt(1, error);
     try {
@@ -175,16 +189,24 @@ TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
 /// system does not let the test mount one.
 class SmallDisk {
 public:
-  explicit SmallDisk(std::size_t bytes) {
+  explicit SmallDisk([[maybe_unused]] std::size_t bytes) {
+#ifndef _WIN32
     const std::string options = "size=" + std::to_string(bytes);
     mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+#endif
   }
   ~SmallDisk() {
+#ifndef _WIN32
     if (mounted_)
       ::umount2(dir_.path().c_str(), MNT_DETACH);
+#endif
   }
-  bool mounted() const { return mounted_; }
-  const std::filesystem::path& path() const { return dir_.path(); }
+  bool mounted() const {
+    return mounted_;
+  }
+  const std::filesystem::path& path() const {
+    return dir_.path();
+  }
 
 private:
   TempDir dir_;
@@ -194,7 +216,7 @@ private:
 /// Fills what room is left on the disk of `dir` with one file.
 void fill(const std::filesystem::path& dir) {
   const std::string chunk(4096, 'f');
-  FILE* f = std::fopen((dir / "filler").c_str(), "wb");
+  FILE* f = std::fopen((dir / "filler").string().c_str(), "wb");
   ASSERT_NE(f, nullptr);
   while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size() && std::fflush(f) == 0) {
   }

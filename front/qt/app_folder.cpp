@@ -2,6 +2,7 @@
 
 #include "data/files.h"
 #include "data/folder_lock.h"
+#include "data/os_files.h"
 #include "data/table.h"
 
 #include <algorithm>
@@ -9,6 +10,14 @@
 namespace front {
 
 namespace fs = std::filesystem;
+
+fs::path pathOf(const QString& text) {
+  return fs::path(text.toStdU16String());
+}
+
+QString textOf(const fs::path& name) {
+  return QString::fromStdU16String(name.u16string());
+}
 
 bool holdsStore(const fs::path& dir) {
   std::error_code ec;
@@ -23,10 +32,14 @@ FolderChoice chooseAppFolder(const std::optional<fs::path>& option, const fs::pa
     if (fs::is_directory(status))
       return {*option, {}, {}};
     if (fs::exists(status))
-      return {*option, {}, option->string() + " is not a folder. Name a folder with --data-dir."};
+      return {*option,
+              {},
+              data::os::utf8Name(*option) + " is not a folder. Name a folder with --data-dir."};
     if (ec && ec != std::errc::no_such_file_or_directory)
-      return {*option, {}, "The folder " + option->string() + " cannot be used: " + ec.message()};
-    return {*option, {}, "The folder " + option->string() + " does not exist."};
+      return {*option,
+              {},
+              "The folder " + data::os::utf8Name(*option) + " cannot be used: " + ec.message()};
+    return {*option, {}, "The folder " + data::os::utf8Name(*option) + " does not exist."};
   }
   if (!exeDir.empty() && holdsStore(exeDir))
     return {exeDir, {}, {}};
@@ -38,7 +51,7 @@ FolderChoice chooseAppFolder(const std::optional<fs::path>& option, const fs::pa
   }
   std::string looked;
   for (const fs::path& bundle : bundles)
-    looked += "\n  " + bundle.string();
+    looked += "\n  " + data::os::utf8Name(bundle);
   return {userDir,
           {},
           "No question bank was found to start from. Looked in:" + looked +

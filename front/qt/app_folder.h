@@ -1,12 +1,19 @@
 // Which folder holds the candidate's files: the store, the working copies and the login file.
 #pragma once
 
+#include <QString>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace front {
+
+/// The file or folder name Qt's text stands for, every character kept on every system (the
+/// system's narrow encoding of names may lack some: Windows's ANSI code pages do).
+std::filesystem::path pathOf(const QString& text);
+/// Qt's text for a file or folder name.
+QString textOf(const std::filesystem::path& name);
 
 /// Whether `dir` holds a store (its question plan, dqtemp1.dll, marks one).
 bool holdsStore(const std::filesystem::path& dir);

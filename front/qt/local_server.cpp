@@ -1,15 +1,16 @@
 #include "front/qt/local_server.h"
 
+#include "data/os_files.h"
+#include "front/qt/app_folder.h"
+
+#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <arpa/inet.h>
+#include <QTcpSocket>
 #include <chrono>
 #include <cstdio>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace front {
 
@@ -19,17 +20,14 @@ LocalServer::LocalServer(std::filesystem::path program, std::filesystem::path ap
       port_(port) {}
 
 bool LocalServer::answers() const {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port_));
-  if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1)
+  const QHostAddress address(QString::fromStdString(host_));
+  if (address.isNull())
     return false;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0)
-    return false;
-  // A loopback connection is accepted or refused at once.
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
+  QTcpSocket socket;
+  socket.connectToHost(address, static_cast<quint16>(port_));
+  // A loopback connection is accepted or refused at once; the wait only bounds a stray case.
+  const bool ok = socket.waitForConnected(1000);
+  socket.abort();
   return ok;
 }
 
@@ -42,17 +40,16 @@ bool LocalServer::ensureRunning() {
     return false;
   }
   QProcess server;
-  server.setProgram(QString::fromStdString(program_.string()));
+  server.setProgram(textOf(program_));
   server.setArguments({"--listen", QString::fromStdString(host_ + ":" + std::to_string(port_)),
-                       "--db", QString::fromStdString((appDir_ / "results.sqlite").string())});
+                       "--db", textOf(appDir_ / "results.sqlite")});
   server.setStandardOutputFile(QProcess::nullDevice());
   // The server's request log, appended over its runs.
-  server.setStandardErrorFile(QString::fromStdString((appDir_ / "results-server.log").string()),
-                              QIODevice::Append);
-  server.setWorkingDirectory(QString::fromStdString(appDir_.string()));
+  server.setStandardErrorFile(textOf(appDir_ / "results-server.log"), QIODevice::Append);
+  server.setWorkingDirectory(textOf(appDir_));
   // Detached: the comparison page may still be loading, or be reloaded, after korvat ends.
   if (!server.startDetached()) {
-    std::fprintf(stderr, "korvat: %s could not be started\n", program_.c_str());
+    std::fprintf(stderr, "korvat: %s could not be started\n", data::os::utf8Name(program_).c_str());
     return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -62,17 +59,16 @@ bool LocalServer::ensureRunning() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::fprintf(stderr, "korvat: korvat-server did not answer on %s:%d; see %s\n", host_.c_str(),
-               port_, (appDir_ / "results-server.log").c_str());
+               port_, data::os::utf8Name(appDir_ / "results-server.log").c_str());
   return false;
 }
 
 std::filesystem::path findServerProgram(const std::filesystem::path& exeDir) {
-  const std::filesystem::path beside = exeDir / "korvat-server";
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(beside, ec))
-    return beside;
-  const QString onPath = QStandardPaths::findExecutable("korvat-server");
-  return onPath.isEmpty() ? std::filesystem::path() : std::filesystem::path(onPath.toStdString());
+  // Qt adds the system's ending for programs (.exe on Windows).
+  QString found = QStandardPaths::findExecutable("korvat-server", {textOf(exeDir)});
+  if (found.isEmpty())
+    found = QStandardPaths::findExecutable("korvat-server");
+  return found.isEmpty() ? std::filesystem::path() : pathOf(found);
 }
 
 } // namespace front

@@ -1,6 +1,7 @@
 // korvat: KORVAT Diagnostic on the desktop.
 #include "app/session.h"
 #include "data/folder_lock.h"
+#include "data/os_files.h"
 #include "front/qt/app_folder.h"
 #include "front/qt/local_server.h"
 #include "front/qt/look.h"
@@ -29,12 +30,16 @@ namespace fs = std::filesystem;
 namespace {
 
 bool hasDisplay() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return true; // the desktop is always there
+#else
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value && *value)
       return true;
   }
   return false;
+#endif
 }
 
 /// The program's icon, the welcome picture drawn at the size the platform asks for when it
@@ -62,7 +67,7 @@ QIcon programIcon() {
 }
 
 fs::path userDataFolder() {
-  return fs::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+  return front::pathOf(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 void fail(const QString& text) {
@@ -93,8 +98,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption helpOption = cli.addHelpOption();
   const QCommandLineOption versionOption = cli.addVersionOption();
   QStringList arguments;
-  for (int i = 0; i < argc; ++i)
-    arguments << QString::fromLocal8Bit(argv[i]);
+  for (const std::string& argument : data::os::utf8Arguments(argc, argv))
+    arguments << QString::fromStdString(argument);
   auto usageError = [](const QString& text) {
     std::fprintf(stderr, "korvat: %s\nRun with --help for more information.\n",
                  text.toLocal8Bit().constData());
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
         "  1. the folder given with --data-dir;\n"
         "  2. the folder of the korvat program itself, when it holds the store files;\n"
         "  3. your own data folder, " +
-        userDataFolder().string() +
+        data::os::utf8Name(userDataFolder()) +
         ",\n     which the first start creates and fills from the sample bank that "
         "comes with\n     korvat (the 'bank' folder beside the program, or "
         "share/korvat/bank when installed).\nSettings: korvat.conf in the application "
@@ -127,7 +132,7 @@ int main(int argc, char** argv) {
   }
   if (!cli.positionalArguments().isEmpty())
     return usageError("unexpected argument: " + cli.positionalArguments().constFirst());
-  const std::string dataDir = cli.value(dataDirOption).toLocal8Bit().toStdString();
+  const fs::path dataDir = front::pathOf(cli.value(dataDirOption));
   std::string server;
   if (cli.isSet(serverOption)) {
     try {
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
   front::applyLook(application);
   QApplication::setWindowIcon(programIcon());
 
-  const fs::path exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const fs::path exeDir = front::pathOf(QCoreApplication::applicationDirPath());
   std::vector<fs::path> bundles = {exeDir / "bank",
                                    exeDir.parent_path() / "share" / "korvat" / "bank"};
 #ifdef KORVAT_INSTALLED_BANK
@@ -186,14 +191,14 @@ int main(int argc, char** argv) {
     try {
       front::fillFromBank(folder.fillFrom, folder.dir);
     } catch (const std::exception& e) {
-      fail(QString::fromStdString("The sample bank could not be copied to " + folder.dir.string() +
-                                  ":\n" + e.what()));
+      fail(QString::fromStdString("The sample bank could not be copied to " +
+                                  data::os::utf8Name(folder.dir) + ":\n" + e.what()));
       return 1;
     }
     QMessageBox::information(
         nullptr, QString::fromUtf8(ui::kDefaultTitle),
         QString::fromStdString("Welcome! Your test files and results are kept in\n\n" +
-                               folder.dir.string() +
+                               data::os::utf8Name(folder.dir) +
                                "\n\nThe sample question bank has been copied there. Keep that "
                                "folder to keep your results."));
   }

@@ -1,5 +1,6 @@
 #include "front/qt/qt_platform.h"
 
+#include "front/qt/app_folder.h"
 #include "front/qt/chart_view.h"
 #include "front/qt/look.h"
 #include "front/qt/renderer.h"
@@ -176,7 +177,7 @@ std::filesystem::path QtPlatform::chooseFolder(const std::string& title) {
                              : QFileDialog::getExistingDirectory(parent, caption, QDir::homePath());
   if (folder.isEmpty())
     return {};
-  return std::filesystem::path(folder.toStdString());
+  return pathOf(folder);
 }
 
 bool QtPlatform::saveChartPicture(const ui::Chart& chart, const std::filesystem::path& file,

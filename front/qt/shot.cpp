@@ -3,6 +3,7 @@
 // drawn by the same code as on the desktop.
 #include "front/qt/shot.h"
 
+#include "data/os_files.h"
 #include "front/qt/chart_view.h"
 #include "front/qt/form_window.h"
 #include "front/qt/look.h"
@@ -64,9 +65,9 @@ bool QtShooter::shoot(const ui::Form& form, const std::filesystem::path& png, do
   window.render(&image);
   image.setDevicePixelRatio(1);
   window.hide();
-  if (!image.save(QString::fromStdString(png.string()), "PNG")) {
+  if (!image.save(QString::fromStdU16String(png.u16string()), "PNG")) {
     if (error)
-      *error = "cannot write " + png.string();
+      *error = "cannot write " + data::os::utf8Name(png);
     return false;
   }
   return true;

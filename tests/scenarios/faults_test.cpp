@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -283,6 +286,9 @@ TEST(WriteFailure, AFolderThatCannotBeWrittenRefusesTheStartWithAMessage) {
   }
 }
 
+// Folder permissions and mounted disks are POSIX's; a read-only folder on Windows still takes
+// new files.
+#ifndef _WIN32
 TEST(WriteFailure, AReadOnlyFolderRefusesTheStartWithAMessage) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not stop the superuser; the hook test above covers this";
@@ -325,6 +331,7 @@ TEST(WriteFailure, AFolderOnAReadOnlyDiskIsNamedInTheMessage) {
       << text;
   EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
 }
+#endif
 
 // Files deleted by someone else while the program runs.
 TEST(DeletedFile, AStoreFileDeletedDuringTheTestComesBackWithTheCommit) {

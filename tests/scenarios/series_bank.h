@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace series {
 
@@ -19,19 +22,23 @@ namespace series {
 class FoldersInMemory {
 public:
   FoldersInMemory() {
+#ifndef _WIN32
     if (const char* old = std::getenv("TMPDIR"))
       old_ = old;
     std::error_code ec;
     if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) {
       ::setenv("TMPDIR", "/dev/shm", 1);
     }
+#endif
   }
   ~FoldersInMemory() {
+#ifndef _WIN32
     if (old_) {
       ::setenv("TMPDIR", old_->c_str(), 1);
     } else {
       ::unsetenv("TMPDIR");
     }
+#endif
   }
   FoldersInMemory(const FoldersInMemory&) = delete;
   FoldersInMemory& operator=(const FoldersInMemory&) = delete;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <random>
-#include <unistd.h>
 
 namespace support {
 
@@ -16,8 +15,10 @@ using data::Record;
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
+  // Apart from the folders of other test programs running at the same time.
+  static const unsigned process = std::random_device{}();
   path_ = fs::temp_directory_path() /
-          ("korvat-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+          ("korvat-test-" + std::to_string(process) + "-" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(path_);
 }
