@@ -5,12 +5,14 @@
 #pragma once
 
 #include "data/files.h"
+#include "data/os_files.h"
 #include "data/table.h"
 #include "data/writer.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +57,25 @@ public:
                  Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
   void replaceWithTemp(const std::filesystem::path& file, Flush flush = Flush::ToDisk);
 
+  /// Keeps `table`, which holds what the working file of `id` holds now, so that the next
+  /// loadTable of that file takes it instead of parsing the file again. The file stays the
+  /// truth: the table is taken only while the file is the one it was (the same file, size and
+  /// times) and still holds, byte for byte, what the table would write; a file changed
+  /// meanwhile, by the program or behind its back, is read and parsed afresh.
+  void keep(FileId id, Table table);
+  /// The table kept for `file`, given up (kept once, taken once), when the file's stamp is
+  /// still the one it had when kept; the caller still compares the bytes.
+  std::optional<Table> takeKept(const std::filesystem::path& file);
+
 private:
+  /// A table kept between events, and the stamp of its file when it was kept.
+  struct Kept {
+    std::filesystem::path file;
+    os::Stamp stamp;
+    Table table;
+  };
+  void dropKept(const std::filesystem::path& file);
+
   /// A save put off to the end of the event being handled.
   struct PendingSave {
     std::filesystem::path file;
@@ -70,6 +90,7 @@ private:
   std::filesystem::path dir_;
   Writer* writer_;
   std::vector<PendingSave> pending_; ///< in the order first asked for
+  std::vector<Kept> kept_;
   int depth_ = 0;
 };
 

@@ -139,6 +139,11 @@ public:
   static const std::string* keptLine(const Record& r, const Layout& layout) {
     return r.lineLayout_ == &layout ? &r.line_ : nullptr;
   }
+  /// Keeps `line` (CR LF included), read in canonical form, as the record's line for `layout`.
+  static void keepLine(Record& r, const Layout& layout, std::string_view line) {
+    r.line_.assign(line);
+    r.lineLayout_ = &layout;
+  }
   /// Formats the record into its kept line (throws DataError as formatInto does).
   static const std::string& formatKept(const Record& r, const Layout& layout, int recordNo,
                                        std::string_view fileName);
@@ -228,18 +233,79 @@ void Record::setText(int field, std::string value) {
 }
 void Record::setI16(int field, std::int16_t value) {
   if (setAs<std::int32_t>(values_, field, value, "a number")) {
-    lineLayout_ = nullptr;
+    numberChanged(field);
   }
 }
 void Record::setI32(int field, std::int32_t value) {
   if (setAs<std::int32_t>(values_, field, value, "a number")) {
-    lineLayout_ = nullptr;
+    numberChanged(field);
   }
 }
 void Record::setTruth(int field, bool value) {
   if (setAs<std::int32_t>(values_, field, value ? kTrue : kFalse, "a truth value")) {
-    lineLayout_ = nullptr;
+    numberChanged(field);
   }
+}
+
+void Record::numberChanged(int field) {
+  // A shuffle or an answer changes one short field of records whose texts run to hundreds of
+  // bytes: the field is rewritten in place of formatting the whole line again. Anything out of
+  // the ordinary drops the line, and the next save formats the record in full (and reports
+  // what is wrong with it).
+  const Layout* layout = lineLayout_;
+  lineLayout_ = nullptr;
+  if (layout == nullptr || values_.size() != layout->fields.size()) {
+    return;
+  }
+  const FieldType type = layout->fields[static_cast<std::size_t>(field - 1)].type;
+  const auto* n = std::get_if<std::int32_t>(&values_[static_cast<std::size_t>(field - 1)]);
+  if (n == nullptr) {
+    return;
+  }
+  char buf[16];
+  std::string_view text;
+  switch (type) {
+  case FieldType::Bool:
+    text = *n != 0 ? "#TRUE#" : "#FALSE#";
+    break;
+  case FieldType::Int16:
+    if (*n < std::numeric_limits<std::int16_t>::min() ||
+        *n > std::numeric_limits<std::int16_t>::max()) {
+      return;
+    }
+    [[fallthrough]];
+  case FieldType::Int32: {
+    const auto res = std::to_chars(buf, buf + sizeof buf, *n);
+    text = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    break;
+  }
+  case FieldType::Text:
+  case FieldType::Date:
+    return;
+  }
+  // In a kept line every text is quoted and holds no quote, and no other field holds a comma.
+  std::size_t pos = 0;
+  for (int f = 1; f < field; ++f) {
+    if (pos < line_.size() && line_[pos] == '"') {
+      pos = line_.find('"', pos + 1);
+      if (pos == std::string::npos) {
+        return;
+      }
+      ++pos;
+    } else {
+      pos = line_.find(',', pos);
+    }
+    if (pos >= line_.size() || line_[pos] != ',') {
+      return;
+    }
+    ++pos;
+  }
+  std::size_t end = field == layout->fieldCount() ? line_.size() - 2 : line_.find(',', pos);
+  if (end == std::string::npos || end < pos || line_.size() < 2) {
+    return;
+  }
+  line_.replace(pos, end - pos, text);
+  lineLayout_ = layout;
 }
 void Record::setDate(int field, Date value) {
   if (setAs<Date>(values_, field, value, "a date")) {
@@ -388,8 +454,9 @@ namespace {
 class Parser {
 public:
   /// With `keep` false the parser only checks the bytes and builds no records.
-  Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true)
-      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep) {}
+  Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true,
+         bool keepLines = false)
+      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep), keepLines_(keepLines) {}
 
   std::vector<Record> run() {
     std::vector<Record> records;
@@ -467,6 +534,18 @@ private:
   }
 
   Record readRecord(int recordNo) {
+    const std::size_t recordStart = pos_;
+    const bool canonicalBefore = canonical_;
+    canonical_ = true;
+    Record record = readFields(recordNo);
+    if (keepLines_ && canonical_) {
+      RecordCodec::keepLine(record, layout_, s_.substr(recordStart, pos_ - recordStart));
+    }
+    canonical_ = canonical_ && canonicalBefore;
+    return record;
+  }
+
+  Record readFields(int recordNo) {
     Record record;
     auto& values = RecordCodec::values(record);
     const int count = layout_.fieldCount();
@@ -660,6 +739,7 @@ private:
   std::size_t pos_ = 0;
   int line_ = 1;
   bool keep_;
+  bool keepLines_;
   bool canonical_ = true;
 };
 
@@ -679,6 +759,14 @@ bool checkRecords(const Layout& layout, std::string_view bytes, std::string_view
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName, bool& canonical) {
   Parser parser(layout, bytes, fileName);
+  std::vector<Record> records = parser.run();
+  canonical = parser.canonical();
+  return records;
+}
+
+std::vector<Record> parseKeepingLines(const Layout& layout, std::string_view bytes,
+                                      std::string_view fileName, bool& canonical) {
+  Parser parser(layout, bytes, fileName, true, true);
   std::vector<Record> records = parser.run();
   canonical = parser.canonical();
   return records;

@@ -84,6 +84,8 @@ public:
 
 private:
   friend class RecordCodec;
+  /// Brings the kept line in step with the number field `field` just changed, or drops it.
+  void numberChanged(int field);
   std::vector<Value> values_;
   // The record's line (CR LF included) as formatRecords last wrote it for `lineLayout_`, so a
   // save formats only the records that changed since; any change to a field drops it.
@@ -108,6 +110,10 @@ std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
 /// records, so a copy can write them as they are instead of formatting every record again.
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName, bool& canonical);
+/// As above; each record read in canonical form also keeps its line, so the first save of
+/// records that are to be saved again formats only those that changed.
+std::vector<Record> parseKeepingLines(const Layout& layout, std::string_view bytes,
+                                      std::string_view fileName, bool& canonical);
 /// Checks a whole file's bytes exactly as parseRecords reads them (throwing the same
 /// DataError) without keeping any record; returns whether they are canonical as above.
 bool checkRecords(const Layout& layout, std::string_view bytes, std::string_view fileName);

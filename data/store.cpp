@@ -206,7 +206,7 @@ StoreTables decript_codetext(AppDir& dir) {
       Table& t = store.of(id);
       std::string bytes = readFile(file);
       bool canonical = false;
-      t.records() = parseRecords(t.layout(), bytes, file.filename().string(), canonical);
+      t.records() = parseKeepingLines(t.layout(), bytes, file.filename().string(), canonical);
       if (!canonical) {
         bytes = formatRecords(t.layout(), t.records(), workingName(id));
       }
@@ -233,6 +233,12 @@ StoreTables decript_codetext(AppDir& dir) {
     }
   }
   return store;
+}
+
+void keepWorkingTables(AppDir& appDir, StoreTables&& tables) {
+  for (FileId id : kCopyOrder) {
+    appDir.keep(id, std::move(tables.of(id)));
+  }
 }
 
 void Save_Data_Files(const std::filesystem::path& appDir) {

@@ -53,6 +53,9 @@ std::vector<std::string> storeFilesIn(const std::filesystem::path& dir);
 StoreTables decript_codetext(AppDir& appDir);
 /// The same on the folder `appDir`, written through the system's writer.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
+/// Hands the tables decript_codetext returned to the folder to keep (AppDir::keep), so the
+/// sections take them instead of parsing the working files again.
+void keepWorkingTables(AppDir& appDir, StoreTables&& tables);
 
 /// Thrown by Save_Data_Files when the store took the test but a working file could not be
 /// cleared afterwards: the results are saved, and the next start copies the store over the

@@ -1,4 +1,6 @@
 #include "data/app_dir.h"
+#include "data/schema.h"
+#include "data/store.h"
 #include "data/table.h"
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
@@ -224,6 +226,97 @@ TEST_F(InOneEvent, OutsideAnEventASaveIsWrittenAtOnce) {
   add(1);
   saveLater();
   EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n");
+}
+
+// The tables of the start-up copy, kept for the sections: taken only while the working file
+// still holds what they would write, so a file an editor changed while the program runs is
+// read again.
+class KeptTables : public ::testing::Test {
+protected:
+  KeptTables() {
+    testing::writeStore(dir_.path(), testing::sampleStore());
+    keepWorkingTables(app_, decript_codetext(app_));
+  }
+  std::filesystem::path file() const { return workingPath(dir_.path(), FileId::qpsd); }
+  std::string bytes() const {
+    std::ifstream in(file(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  /// The first question's text as a fresh parse of the file reads it.
+  std::string questionOnDisk() const {
+    return TableOf<Qpsd>(loadTable(file(), layoutOf(FileId::qpsd)))[1].get(Qpsd::question);
+  }
+  std::string questionLoaded() {
+    return TableOf<Qpsd>(loadTable(app_, FileId::qpsd))[1].get(Qpsd::question);
+  }
+
+  TempDir dir_;
+  AppDir app_{dir_.path()};
+};
+
+TEST_F(KeptTables, AnUnchangedFileGivesWhatItHolds) {
+  const Table fresh = loadTable(file(), layoutOf(FileId::qpsd));
+  const Table kept = loadTable(app_, FileId::qpsd);
+  EXPECT_EQ(kept.records(), fresh.records());
+  EXPECT_EQ(formatRecords(kept.layout(), kept.records()), bytes());
+}
+
+TEST_F(KeptTables, AFileChangedBehindTheProgramsBackIsReadAgain) {
+  // Each edit changes the first question's first letter, as an editor would, keeping the size
+  // and setting the old modification time back.
+  struct Case {
+    const char* what;
+    bool replace; ///< saved as a new file renamed over the old one, else written in place
+  };
+  for (const Case c : {Case{"written in place", false}, Case{"replaced", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testing::writeStore(dir.path(), testing::sampleStore());
+    AppDir app(dir.path());
+    keepWorkingTables(app, decript_codetext(app));
+    const std::filesystem::path working = workingPath(dir.path(), FileId::qpsd);
+    const auto modified = std::filesystem::last_write_time(working);
+    std::string text;
+    {
+      std::ifstream in(working, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = text.find(",\"") + 2; // the question, after the quoted id
+    text[at] = text[at] == 'X' ? 'Y' : 'X';
+    if (c.replace) {
+      const std::filesystem::path temp = dir.path() / "edited.tmp";
+      std::ofstream(temp, std::ios::binary) << text;
+      std::filesystem::rename(temp, working);
+    } else {
+      std::fstream out(working, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(at));
+      out.put(text[at]);
+    }
+    std::filesystem::last_write_time(working, modified);
+    ASSERT_EQ(std::filesystem::file_size(working), text.size());
+
+    const std::string loaded =
+        TableOf<Qpsd>(loadTable(app, FileId::qpsd))[1].get(Qpsd::question);
+    EXPECT_EQ(loaded.front(), text[at]);
+    EXPECT_EQ(loaded, TableOf<Qpsd>(loadTable(working, layoutOf(FileId::qpsd)))[1].get(
+                          Qpsd::question));
+  }
+}
+
+TEST_F(KeptTables, AFileTheProgramWroteMeanwhileIsReadAgain) {
+  Table t = loadTable(file(), layoutOf(FileId::qpsd));
+  TableOf<Qpsd>(t)[1].set(Qpsd::question, "Rewritten");
+  saveTable(file(), t); // past the folder, as another copy of the data layer would
+  EXPECT_EQ(questionLoaded(), "Rewritten");
+}
+
+TEST_F(KeptTables, AKeptTableIsTakenOnce) {
+  loadTable(app_, FileId::qpsd);
+  Table t = loadTable(file(), layoutOf(FileId::qpsd));
+  TableOf<Qpsd>(t)[1].set(Qpsd::question, "Second");
+  saveTable(file(), t);
+  EXPECT_EQ(questionLoaded(), "Second");
+  EXPECT_EQ(questionOnDisk(), "Second");
 }
 
 } // namespace
