@@ -137,50 +137,47 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
   if (int err = createTemp(temp, file, mode, fd); err != 0) {
     failWith("cannot save", file, err);
   }
-  std::size_t total = 0;
+  // The pieces (a table's lines, some hundred bytes each) are gathered into large blocks
+  // before they go to the system: a call per block costs far less in the system than one that
+  // walks a thousand short pieces, and the block bounds what is held besides the pieces.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::string block;
+  bool reserved = false;
+  auto writeAll = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::size_t n = 0;
+      if (int err = os::writeSome(fd, std::span(&bytes, 1), n); err != 0) {
+        abandon("cannot write", err);
+      }
+      if (n == 0) {
+        abandon("cannot write", EIO); // no progress and no error: never loop on it
+      }
+      bytes.remove_prefix(n);
+    }
+  };
   for (std::string_view piece : pieces) {
-    total += piece.size();
-  }
-  std::size_t done = 0;
-  std::size_t piece = 0; // the piece that holds byte `done`, and where in it
-  std::size_t offset = 0;
-  while (done < total) {
-    // Up to a batch of pieces per call; the system takes them in order.
-    constexpr std::size_t kBatch = 1024;
-    std::string_view batch[kBatch];
-    std::size_t count = 0;
-    std::size_t batchBytes = 0;
-    for (std::size_t i = piece, from = offset; i < pieces.size() && count < kBatch; ++i, from = 0) {
-      const std::size_t length = std::min(pieces[i].size() - from, total - done - batchBytes);
-      if (length == 0) {
-        if (done + batchBytes == total) {
+    if (block.size() + piece.size() > kBlock && !block.empty()) {
+      writeAll(block);
+      block.clear();
+    }
+    if (piece.size() >= kBlock) {
+      writeAll(piece);
+      continue;
+    }
+    if (!reserved) {
+      std::size_t total = 0;
+      for (std::string_view p : pieces) {
+        total += p.size();
+        if (total >= kBlock) {
           break;
         }
-        continue;
       }
-      batch[count++] = pieces[i].substr(from, length);
-      batchBytes += length;
+      block.reserve(std::min(total, kBlock));
+      reserved = true;
     }
-    std::size_t n = 0;
-    if (int err = os::writeSome(fd, std::span(batch, count), n); err != 0) {
-      abandon("cannot write", err);
-    }
-    if (n == 0) {
-      abandon("cannot write", EIO); // no progress and no error: never loop on it
-    }
-    done += n;
-    for (std::size_t left = n; left > 0;) {
-      const std::size_t rest = pieces[piece].size() - offset;
-      if (left < rest) {
-        offset += left;
-        left = 0;
-      } else {
-        left -= rest;
-        ++piece;
-        offset = 0;
-      }
-    }
+    block += piece;
   }
+  writeAll(block);
   if (flush == Flush::ToDisk) {
     if (int err = os::flushFile(fd); err != 0) {
       abandon("cannot flush", err);

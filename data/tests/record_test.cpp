@@ -40,39 +40,6 @@ TEST_P(RoundTrip, SavesCanonicalBytes) {
             c.saved);
 }
 
-// A number field set in a record that keeps its line is rewritten inside the line: the saved
-// line is what formatting the record afresh gives, whatever field and value.
-TEST(KeptLine, FollowsEveryNumberFieldSet) {
-  const Layout& layout = layoutOf(FileId::qpsd);
-  struct Case {
-    int field;
-    std::int32_t value;
-  };
-  for (const Case c : {Case{8, 5}, Case{8, -32768}, Case{9, 32767}, Case{10, 12}, Case{11, 0},
-                       Case{11, -1}, Case{13, 2147483647}, Case{13, -7}}) {
-    SCOPED_TRACE(c.field);
-    SCOPED_TRACE(c.value);
-    bool canonical = false;
-    std::vector<Record> records = parseKeepingLines(layout, kCanonicalQuestion, "t", canonical);
-    for (Record& r : records) {
-      if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Bool) {
-        r.setTruth(c.field, c.value != 0);
-      } else if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Int16) {
-        r.setI16(c.field, static_cast<std::int16_t>(c.value));
-      } else {
-        r.setI32(c.field, c.value);
-      }
-      // A second change of the same line, in another field.
-      r.setI16(9, static_cast<std::int16_t>(r.i16(9) == 1 ? 2 : 1));
-    }
-    std::string fresh;
-    for (const Record& r : records) {
-      fresh += formatRecord(layout, r) + "\r\n";
-    }
-    EXPECT_EQ(formatRecords(layout, records), fresh);
-  }
-}
-
 const std::string kCanonicalQuestion =
     "\"P1\",\"Which is larger: 3, 4 and 5 or 12?\",\"3, 4 and 5\",\"12\",\"line one\r\nline "
     "two\",\" padded \",\"\",3,1,0,#TRUE#,\"Both, equal.\",7\r\n"
@@ -362,6 +329,39 @@ TEST(Files, FieldTypesOfTheBanks) {
   for (const Expect& c : cases) {
     SCOPED_TRACE(std::string(shortName(c.id)) + " field " + std::to_string(c.field));
     EXPECT_EQ(layoutOf(c.id).fields[static_cast<std::size_t>(c.field - 1)].type, c.type);
+  }
+}
+
+// A number field set in a record that keeps its line is rewritten inside the line: the saved
+// line is what formatting the record afresh gives, whatever field and value.
+TEST(KeptLine, FollowsEveryNumberFieldSet) {
+  const Layout& layout = layoutOf(FileId::qpsd);
+  struct Case {
+    int field;
+    std::int32_t value;
+  };
+  for (const Case c : {Case{8, 5}, Case{8, -32768}, Case{9, 32767}, Case{10, 12}, Case{11, 0},
+                       Case{11, -1}, Case{13, 2147483647}, Case{13, -7}}) {
+    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(c.value);
+    bool canonical = false;
+    std::vector<Record> records = parseKeepingLines(layout, kCanonicalQuestion, "t", canonical);
+    for (Record& r : records) {
+      if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Bool) {
+        r.setTruth(c.field, c.value != 0);
+      } else if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Int16) {
+        r.setI16(c.field, static_cast<std::int16_t>(c.value));
+      } else {
+        r.setI32(c.field, c.value);
+      }
+      // A second change of the same line, in another field.
+      r.setI16(9, static_cast<std::int16_t>(r.i16(9) == 1 ? 2 : 1));
+    }
+    std::string fresh;
+    for (const Record& r : records) {
+      fresh += formatRecord(layout, r) + "\r\n";
+    }
+    EXPECT_EQ(formatRecords(layout, records), fresh);
   }
 }
 
