@@ -123,7 +123,9 @@ private:
   pid_t pid_ = -1;
   std::FILE* to_ = nullptr;
   std::FILE* from_ = nullptr;
-  static std::string peakFile(const std::filesystem::path& dir) { return (dir / "peak.kb").string(); }
+  static std::string peakFile(const std::filesystem::path& dir) {
+    return (dir / "peak.kb").string();
+  }
   static constexpr const char* kTime = "/usr/bin/time";
 
   std::string peak_;

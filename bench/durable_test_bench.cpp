@@ -1,7 +1,8 @@
 // A whole test as the candidate pays for it, against the least work with the same durability,
-// side by side in one run. The test: korvat-drive started, the store copied and checked, the
-// welcome and directions passed, all 37 Quantitative and 41 Verbal answers, and the program
-// ended without leaving from the summary (no commit). The floor: the start-up copy of the eleven
+// side by side in one run. The test, replayed through korvat-drive from a script: the process
+// started, the store copied and checked, the welcome and directions passed, all 37
+// Quantitative and 41 Verbal answers, and the program ended at the end of the script without
+// leaving from the summary (no commit). The floor: the start-up copy of the eleven
 // store files, then every file the test replaced after its start-up, each at the size the test
 // left it and each written whole with plain system calls (write, fsync, rename, fsync of the
 // folder). Each repetition runs both, in alternating order, so a busy disk or processor weighs
@@ -11,13 +12,18 @@
 #include "bench/drive_process.h"
 #include "bench/sizes.h"
 #include "data/schema.h"
+#include "data/table.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,8 +69,46 @@ struct Run {
   std::string error;
 };
 
-/// The test through korvat-drive on a fresh copy of `store`; with `trace`, the files every
-/// command after the start-up replaced.
+/// The test replayed through korvat-drive from a script on a fresh copy of `store`, as one
+/// process that reads its commands itself: no reply waited for between commands, so the time
+/// is the program's and not that of two processes taking turns on a busy processor.
+Run replayTest(const fs::path& store, const char* program = KORVAT_DRIVE) {
+  bench::WorkDir dir("test");
+  bench::copyStore(store, dir.path());
+  const fs::path script = dir.path() / "test.script";
+  {
+    std::ofstream out(script);
+    for (const std::string& command : testCommands())
+      out << command << "\n";
+  }
+  Run run;
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, 1);
+    ::execl(program, program, "--dir", dir.path().c_str(), script.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage use{};
+  ::wait4(child, &status, 0, &use);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpuSeconds = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                   static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+  run.peakMB = static_cast<double>(use.ru_maxrss) / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           data::loadTable(data::workingPath(dir.path(), data::FileId::uspd),
+                           data::layoutOf(data::FileId::uspd))
+                   .size() == 78;
+  if (!run.ok)
+    run.error = "korvat-drive ended with status " + std::to_string(status);
+  return run;
+}
+
+/// The test through korvat-drive driven through a pipe on a fresh copy of `store`, with
+/// `trace` the files every command after the start-up replaced.
 Run runTest(const fs::path& store, bench::WriteTrace* trace) {
   bench::WorkDir dir("test");
   bench::copyStore(store, dir.path());
@@ -134,17 +178,24 @@ void BM_DurableTest(benchmark::State& state) {
     state.SkipWithError(("the test did not reach its last answer: " + traced.error).c_str());
     return;
   }
-  std::vector<double> test, floor, testCpu, floorCpu, ratios;
+  // Another build of korvat-drive to run beside this one, as the program was before a change.
+  const char* baseline = std::getenv("KORVAT_DRIVE_BASELINE");
+  std::vector<double> test, floor, testCpu, floorCpu, ratios, baseRatios, baseCpu;
   double peakMB = 0;
   bool floorFirst = false;
   for (auto _ : state) {
     Run t, f;
     if (floorFirst)
       f = runFloor(store, trace);
-    t = runTest(store, nullptr);
+    t = replayTest(store);
     if (!floorFirst)
       f = runFloor(store, trace);
     floorFirst = !floorFirst;
+    if (baseline && *baseline) {
+      const Run b = replayTest(store, baseline);
+      baseRatios.push_back(b.seconds / f.seconds);
+      baseCpu.push_back(b.cpuSeconds);
+    }
     if (!t.ok) {
       state.SkipWithError(("the test did not reach its last answer: " + t.error).c_str());
       return;
@@ -166,6 +217,10 @@ void BM_DurableTest(benchmark::State& state) {
   state.counters["test_cpu_ms"] = median(testCpu) * 1e3;
   state.counters["floor_cpu_ms"] = median(floorCpu) * 1e3;
   state.counters["writes"] = writes;
+  if (!baseRatios.empty()) {
+    state.counters["baseline_ratio"] = median(baseRatios);
+    state.counters["baseline_cpu_ms"] = median(baseCpu) * 1e3;
+  }
   state.counters["peak_MB"] = peakMB;
 }
 

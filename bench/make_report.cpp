@@ -342,19 +342,24 @@ int main(int argc, char** argv) {
      << "![Time per answer against bank size](answer_time.png)\n\n";
 
   md << "## A whole test against the floor of its durable writes\n\n"
-     << "A whole test as the candidate pays for it: korvat-drive started through a pipe, the "
-        "store copied to the working files and checked, the welcome and directions passed, "
-        "37 Quantitative and 41 Verbal answers, and the program ended without leaving from "
-        "the summary (no commit). The floor is the least work with the same durability: the "
+     << "A whole test as the candidate pays for it, replayed through korvat-drive from a "
+        "script: the process started, the store copied to the working files and checked, the "
+        "welcome and directions passed, 37 Quantitative and 41 Verbal answers, and the program "
+        "ended at the end of the script without leaving from the summary (no commit). The floor is "
+        "the least work with the same durability: the "
         "start-up copy of the eleven store files, then every file the test replaced after its "
         "start-up (per answer the bank and the responses, at the end of each section the test "
         "results and status), each at the size the test left it and each written whole with "
         "plain system calls (write, fsync, rename, fsync of the folder). Each repetition runs "
         "both, in turn, in one process; the ratio is the median of the repetitions' ratios. "
         "The processor times tell what the program itself does beside the disk's waits. "
-        "Target: at most 1.3 times the floor at 200, 10,000 and 100,000 questions per type.\n\n"
+        "Target: at most 1.3 times the floor at 200, 10,000 and 100,000 questions per type. "
+        "When the run was given another build of korvat-drive (KORVAT_DRIVE_BASELINE, the "
+        "program before a change), it ran beside them and its ratio and processor time are "
+        "shown as well.\n\n"
      << "| bank | test ms | floor ms | ratio | within 1.3 | test CPU ms | floor CPU ms | files "
-        "written | korvat-drive peak MB |\n|---|---|---|---|---|---|---|---|---|\n";
+        "written | korvat-drive peak MB | baseline ratio | baseline CPU ms |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n";
   std::ofstream durableDat(report / "durable_test.dat");
   durableDat << "# questions per bank, whole test ms, floor ms, test CPU ms, floor CPU ms\n";
   bool durableMet = !durable.empty();
@@ -362,17 +367,23 @@ int main(int argc, char** argv) {
     const Result& r = durable.at({"DurableTest", size});
     md << "| " << sizeName(size) << " | ";
     if (r.failed) {
-      md << "failed: " << r.error << " | | | | | | | |\n";
+      md << "failed: " << r.error << " | | | | | | | | | |\n";
       durableMet = false;
       continue;
     }
     const double ratio = counter(r, "ratio");
     durableMet = durableMet && ratio <= 1.3;
-    md << fixed(counter(r, "test_ms"), 0) << " | " << fixed(counter(r, "floor_ms"), 0)
-       << " | **" << fixed(ratio, 2) << "** | " << (ratio <= 1.3 ? "yes" : "**no**") << " | "
+    md << fixed(counter(r, "test_ms"), 0) << " | " << fixed(counter(r, "floor_ms"), 0) << " | **"
+       << fixed(ratio, 2) << "** | " << (ratio <= 1.3 ? "yes" : "**no**") << " | "
        << fixed(counter(r, "test_cpu_ms"), 0) << " | " << fixed(counter(r, "floor_cpu_ms"), 0)
        << " | " << fixed(counter(r, "writes"), 0) << " | " << fixed(counter(r, "peak_MB"), 0)
-       << " |\n";
+       << " | ";
+    if (counter(r, "baseline_ratio") > 0)
+      md << fixed(counter(r, "baseline_ratio"), 2) << " | "
+         << fixed(counter(r, "baseline_cpu_ms"), 0);
+    else
+      md << " | ";
+    md << " |\n";
     durableDat << size << " " << counter(r, "test_ms") << " " << counter(r, "floor_ms") << " "
                << counter(r, "test_cpu_ms") << " " << counter(r, "floor_cpu_ms") << "\n";
   }

@@ -23,7 +23,7 @@ void AppDir::keep(FileId id, Table table) {
   std::filesystem::path file = workingPath(dir_, id);
   dropKept(file);
   os::Stamp stamp;
-  if (os::stampOf(file, stamp) == 0) {
+  if (os::stampOf(file, stamp) == 0 && stamp.size >= kKeptTableMinBytes) {
     kept_.push_back(Kept{std::move(file), stamp, std::move(table)});
   }
 }

@@ -9,6 +9,7 @@
 #include "data/table.h"
 #include "data/writer.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +20,11 @@
 #include <vector>
 
 namespace data {
+
+/// The size from which a file's parsed table is worth keeping between events (AppDir::keep):
+/// a smaller one is parsed again in less time than it takes to notice, and holding it would
+/// only add to the memory of the program's start.
+inline constexpr std::uint64_t kKeptTableMinBytes = std::uint64_t{1} << 20;
 
 class AppDir {
 public:
@@ -61,7 +67,8 @@ public:
   /// loadTable of that file takes it instead of parsing the file again. The file stays the
   /// truth: the table is taken only while the file is the one it was (the same file, size and
   /// times) and still holds, byte for byte, what the table would write; a file changed
-  /// meanwhile, by the program or behind its back, is read and parsed afresh.
+  /// meanwhile, by the program or behind its back, is read and parsed afresh. A table of a file
+  /// smaller than kKeptTableMinBytes is not kept.
   void keep(FileId id, Table table);
   /// The table kept for `file`, given up (kept once, taken once), when the file's stamp is
   /// still the one it had when kept; the caller still compares the bytes.

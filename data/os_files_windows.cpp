@@ -233,9 +233,7 @@ int stampOf(const std::filesystem::path& file, Stamp& stamp) {
   if (!::GetFileInformationByHandle(h, &info)) {
     return lastError();
   }
-  auto join = [](DWORD high, DWORD low) {
-    return (static_cast<std::uint64_t>(high) << 32) | low;
-  };
+  auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.number = join(info.nFileIndexHigh, info.nFileIndexLow);
   stamp.size = join(info.nFileSizeHigh, info.nFileSizeLow);

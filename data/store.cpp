@@ -206,7 +206,10 @@ StoreTables decript_codetext(AppDir& dir) {
       Table& t = store.of(id);
       std::string bytes = readFile(file);
       bool canonical = false;
-      t.records() = parseKeepingLines(t.layout(), bytes, file.filename().string(), canonical);
+      // The lines of a table the folder will keep for the sections are kept as read.
+      t.records() = bytes.size() >= kKeptTableMinBytes
+                        ? parseKeepingLines(t.layout(), bytes, file.filename().string(), canonical)
+                        : parseRecords(t.layout(), bytes, file.filename().string(), canonical);
       if (!canonical) {
         bytes = formatRecords(t.layout(), t.records(), workingName(id));
       }

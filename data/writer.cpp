@@ -141,8 +141,18 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
   // before they go to the system: a call per block costs far less in the system than one that
   // walks a thousand short pieces, and the block bounds what is held besides the pieces.
   constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::string block;
-  bool reserved = false;
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) {
+    total += piece.size();
+  }
+  // A file of a megabyte or more goes through one block per thread, kept between writes: a
+  // fresh megabyte per save would cost the system a page fault per page each time. A smaller
+  // file's block goes with the write.
+  thread_local std::string large;
+  std::string small;
+  std::string& block = total >= kBlock ? large : small;
+  block.clear();
+  block.reserve(std::min(total, kBlock));
   auto writeAll = [&](std::string_view bytes) {
     while (!bytes.empty()) {
       std::size_t n = 0;
@@ -163,17 +173,6 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
     if (piece.size() >= kBlock) {
       writeAll(piece);
       continue;
-    }
-    if (!reserved) {
-      std::size_t total = 0;
-      for (std::string_view p : pieces) {
-        total += p.size();
-        if (total >= kBlock) {
-          break;
-        }
-      }
-      block.reserve(std::min(total, kBlock));
-      reserved = true;
     }
     block += piece;
   }

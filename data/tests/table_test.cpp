@@ -228,13 +228,28 @@ TEST_F(InOneEvent, OutsideAnEventASaveIsWrittenAtOnce) {
   EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n");
 }
 
+// The sample store with a Problem Solving bank large enough to be kept.
+StoreTables storeWithLargeBank() {
+  StoreTables store = testing::sampleStore();
+  const Record first = store.of(FileId::qpsd)[1];
+  for (int i = 1; static_cast<std::uint64_t>(store.of(FileId::qpsd).size()) * 700 <
+                  kKeptTableMinBytes + 100000;
+       ++i) {
+    Record r = first;
+    r.setText(1, "L" + std::to_string(i));
+    r.setText(2, "A question long enough " + std::string(650, 'q'));
+    store.of(FileId::qpsd).add(r);
+  }
+  return store;
+}
+
 // The tables of the start-up copy, kept for the sections: taken only while the working file
 // still holds what they would write, so a file an editor changed while the program runs is
 // read again.
 class KeptTables : public ::testing::Test {
 protected:
   KeptTables() {
-    testing::writeStore(dir_.path(), testing::sampleStore());
+    testing::writeStore(dir_.path(), storeWithLargeBank());
     keepWorkingTables(app_, decript_codetext(app_));
   }
   std::filesystem::path file() const { return workingPath(dir_.path(), FileId::qpsd); }
@@ -271,7 +286,7 @@ TEST_F(KeptTables, AFileChangedBehindTheProgramsBackIsReadAgain) {
   for (const Case c : {Case{"written in place", false}, Case{"replaced", true}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    testing::writeStore(dir.path(), testing::sampleStore());
+    testing::writeStore(dir.path(), storeWithLargeBank());
     AppDir app(dir.path());
     keepWorkingTables(app, decript_codetext(app));
     const std::filesystem::path working = workingPath(dir.path(), FileId::qpsd);
@@ -294,26 +309,26 @@ TEST_F(KeptTables, AFileChangedBehindTheProgramsBackIsReadAgain) {
     }
     std::filesystem::last_write_time(working, modified);
     ASSERT_EQ(std::filesystem::file_size(working), text.size());
+    ASSERT_GE(text.size(), kKeptTableMinBytes);
 
-    const std::string loaded =
-        TableOf<Qpsd>(loadTable(app, FileId::qpsd))[1].get(Qpsd::question);
+    const std::string loaded = TableOf<Qpsd>(loadTable(app, FileId::qpsd))[1].get(Qpsd::question);
     EXPECT_EQ(loaded.front(), text[at]);
-    EXPECT_EQ(loaded, TableOf<Qpsd>(loadTable(working, layoutOf(FileId::qpsd)))[1].get(
-                          Qpsd::question));
+    EXPECT_EQ(loaded,
+              TableOf<Qpsd>(loadTable(working, layoutOf(FileId::qpsd)))[1].get(Qpsd::question));
   }
 }
 
 TEST_F(KeptTables, AFileTheProgramWroteMeanwhileIsReadAgain) {
-  Table t = loadTable(file(), layoutOf(FileId::qpsd));
-  TableOf<Qpsd>(t)[1].set(Qpsd::question, "Rewritten");
+  TableOf<Qpsd> t(loadTable(file(), layoutOf(FileId::qpsd)));
+  t[1].set(Qpsd::question, "Rewritten");
   saveTable(file(), t); // past the folder, as another copy of the data layer would
   EXPECT_EQ(questionLoaded(), "Rewritten");
 }
 
 TEST_F(KeptTables, AKeptTableIsTakenOnce) {
   loadTable(app_, FileId::qpsd);
-  Table t = loadTable(file(), layoutOf(FileId::qpsd));
-  TableOf<Qpsd>(t)[1].set(Qpsd::question, "Second");
+  TableOf<Qpsd> t(loadTable(file(), layoutOf(FileId::qpsd)));
+  t[1].set(Qpsd::question, "Second");
   saveTable(file(), t);
   EXPECT_EQ(questionLoaded(), "Second");
   EXPECT_EQ(questionOnDisk(), "Second");
