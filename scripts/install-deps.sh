@@ -2,10 +2,11 @@
 # Installs what building KORVAT Diagnostic needs on Debian 12 (as root, or through sudo).
 set -euo pipefail
 # qt6-charts-dev draws the progress view's charts; Debian 12's package leaves out the OpenGL
-# development files its CMake package looks for, hence libqt6opengl6-dev.
+# development files its CMake package looks for, hence libqt6opengl6-dev. korvat-server stores
+# in PostgreSQL through libpq (libpq-dev); its tests start a PostgreSQL 15 server of their own.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev chromium)
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql-15 chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
