@@ -1,10 +1,13 @@
 #include "server/postgres_storage.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 namespace server {
 namespace {
+
+using Json = nlohmann::json;
 
 // Each step takes the schema from the version before it to the next; a database of version N
 // runs the steps after N. Steps are only ever added, never changed.
@@ -114,17 +117,38 @@ WHERE a.upload_id > $1 AND a.position > u.new_from
 GROUP BY a.code, a.seconds
 ON CONFLICT(code, seconds) DO UPDATE SET answers = item_seconds.answers + excluded.answers)sql";
 
-constexpr const char* kInsertAnswer =
+// An upload's rows go as one JSON parameter per table, so storing 78 answers is three
+// statements rather than 230. Counts are added in key order, so two uploads stored at once
+// take their row locks in the same order and never wait on each other in a ring.
+constexpr const char* kInsertAnswers =
     "INSERT INTO answers(upload_id, position, code, seconds, level, correct, chosen) "
-    "VALUES($1, $2, $3, $4, $5, $6, $7)";
-constexpr const char* kCountItem =
+    "SELECT $1::bigint, x.position, x.code, x.seconds, x.level, x.correct, x.chosen "
+    "FROM json_to_recordset($2::json) AS x(position integer, code text, seconds integer, "
+    "level integer, correct integer, chosen integer)";
+constexpr const char* kCountUploadItems =
     "INSERT INTO item_counts(code, level, correct, chosen, band, answers, seconds) "
-    "VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(code, level, correct, chosen, band) "
-    "DO UPDATE SET answers = item_counts.answers + excluded.answers, "
+    "SELECT x.code, x.level, x.correct, x.chosen, x.band, x.answers, x.seconds "
+    "FROM json_to_recordset($1::json) AS x(code text, level integer, correct integer, "
+    "chosen integer, band integer, answers bigint, seconds bigint) "
+    "ORDER BY x.code, x.level, x.correct, x.chosen, x.band "
+    "ON CONFLICT(code, level, correct, chosen, band) DO UPDATE "
+    "SET answers = item_counts.answers + excluded.answers, "
     "seconds = item_counts.seconds + excluded.seconds";
-constexpr const char* kCountItemTime =
-    "INSERT INTO item_seconds(code, seconds, answers) VALUES($1, $2, $3) "
+constexpr const char* kCountItemTimes =
+    "INSERT INTO item_seconds(code, seconds, answers) "
+    "SELECT x.code, x.seconds, x.answers FROM json_to_recordset($1::json) "
+    "AS x(code text, seconds integer, answers bigint) ORDER BY x.code, x.seconds "
     "ON CONFLICT(code, seconds) DO UPDATE SET answers = item_seconds.answers + excluded.answers";
+
+/// `rows` as a JSON parameter; a text that is not UTF-8 (which PostgreSQL would refuse too)
+/// is a storage error.
+std::string jsonParam(const Json& rows) {
+  try {
+    return rows.dump();
+  } catch (const Json::exception& e) {
+    throw StorageError(std::string("database: a text is not UTF-8: ") + e.what());
+  }
+}
 
 std::string hex(std::string_view bytes) {
   return byteaParam(bytes).substr(2);
@@ -227,19 +251,33 @@ bool PostgresStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
         return false;
       }
       const std::string id(head[1].text(0, 0));
+      Json answers = Json::array();
+      std::int64_t position = 0;
+      for (const Answer& a : upload.answers) {
+        answers.push_back({{"position", ++position},
+                           {"code", a.code},
+                           {"seconds", a.seconds},
+                           {"level", a.level},
+                           {"correct", a.correct},
+                           {"chosen", a.chosen}});
+      }
+      Json counts = Json::array();
+      for (const ItemCount& n : itemCountsOf(upload.answers, static_cast<std::size_t>(newFrom))) {
+        counts.push_back({{"code", n.code},
+                          {"level", n.level},
+                          {"correct", n.correct},
+                          {"chosen", n.chosen},
+                          {"band", n.band},
+                          {"answers", n.answers},
+                          {"seconds", n.seconds}});
+      }
+      Json times = Json::array();
+      for (const ItemSeconds& t : itemSecondsOf(upload.answers, static_cast<std::size_t>(newFrom)))
+        times.push_back({{"code", t.code}, {"seconds", t.seconds}, {"answers", t.answers}});
       c.pipeline([&](PostgresConnection::Pipeline& p) {
-        std::int64_t position = 0;
-        for (const Answer& a : upload.answers) {
-          p.add(kInsertAnswer, {id, num(++position), a.code, num(a.seconds), num(a.level),
-                                num(a.correct), num(a.chosen)});
-        }
-        for (const ItemCount& n : itemCountsOf(upload.answers, static_cast<std::size_t>(newFrom))) {
-          p.add(kCountItem, {n.code, num(n.level), num(n.correct), num(n.chosen), num(n.band),
-                             num(n.answers), num(n.seconds)});
-        }
-        for (const ItemSeconds& t :
-             itemSecondsOf(upload.answers, static_cast<std::size_t>(newFrom)))
-          p.add(kCountItemTime, {t.code, num(t.seconds), num(t.answers)});
+        p.add(kInsertAnswers, {id, jsonParam(answers)});
+        p.add(kCountUploadItems, {jsonParam(counts)});
+        p.add(kCountItemTimes, {jsonParam(times)});
         p.add("COMMIT");
       });
       return true;
