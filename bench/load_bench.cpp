@@ -277,6 +277,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  double load = 0; // the load average before anything of ours runs
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1)
+      load = 0;
+    std::fclose(f);
+  }
   const fs::path dir = fs::temp_directory_path() / ("korvat-load-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   Json runs = Json::array();
@@ -386,12 +392,6 @@ int main(int argc, char** argv) {
   if (!out.empty()) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    double load = 0;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-      if (std::fscanf(f, "%lf", &load) != 1)
-        load = 0;
-      std::fclose(f);
-    }
     const std::time_t now = std::time(nullptr);
     char date[64];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S%z", std::localtime(&now));

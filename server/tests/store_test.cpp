@@ -49,7 +49,7 @@ server::ItemTotals sorted(server::ItemTotals t) {
   return t;
 }
 
-class StoreTest : public testing::TestWithParam<Backend> {
+class ResultsStore : public testing::TestWithParam<Backend> {
 protected:
   void SetUp() override {
     if (GetParam() == Backend::Sqlite)
@@ -77,7 +77,7 @@ protected:
   std::string db_;
 };
 
-TEST_P(StoreTest, AnUploadIsStoredOnceWithEveryAnswer) {
+TEST_P(ResultsStore, AnUploadIsStoredOnceWithEveryAnswer) {
   auto s = open();
   EXPECT_TRUE(s->addUpload(upload("S1,2,3,4,5,P2,30,1,2,0,"), 1000));
   EXPECT_FALSE(s->addUpload(upload("S1,2,3,4,5,P2,30,1,2,0,"), 1005));
@@ -85,7 +85,7 @@ TEST_P(StoreTest, AnUploadIsStoredOnceWithEveryAnswer) {
   EXPECT_EQ(s->totals(), (Totals{2, 3, 0, 3}));
 }
 
-TEST_P(StoreTest, AnUploadThatRepeatsAnEarlierOneCountsOnlyItsNewAnswers) {
+TEST_P(ResultsStore, AnUploadThatRepeatsAnEarlierOneCountsOnlyItsNewAnswers) {
   auto s = open();
   // After test 2 the program sends test 1's answers again, then test 2's.
   const std::string test1 = "S1,2,3,4,5,P2,30,1,2,0,";
@@ -102,7 +102,7 @@ TEST_P(StoreTest, AnUploadThatRepeatsAnEarlierOneCountsOnlyItsNewAnswers) {
   EXPECT_EQ(s->totals(), (Totals{5, 11, 0, 6}));
 }
 
-TEST_P(StoreTest, AScoreLineIsStoredOnceWithinTheWindowAndCounted) {
+TEST_P(ResultsStore, AScoreLineIsStoredOnceWithinTheWindowAndCounted) {
   auto s = open();
   EXPECT_TRUE(s->addScore(line(470), 1000, 1000 - 600));
   EXPECT_FALSE(s->addScore(line(470), 1010, 1010 - 600)); // Compare pressed again
@@ -116,7 +116,7 @@ TEST_P(StoreTest, AScoreLineIsStoredOnceWithinTheWindowAndCounted) {
   EXPECT_EQ(d[server::Measure::DS].counts().at(5), 3);
 }
 
-TEST_P(StoreTest, TheCountsFollowEveryStoredLineAndSurviveAReopen) {
+TEST_P(ResultsStore, TheCountsFollowEveryStoredLineAndSurviveAReopen) {
   {
     auto s = open();
     s->importScores({line(300), line(400), line(400), line(660)}, 5);
@@ -132,7 +132,7 @@ TEST_P(StoreTest, TheCountsFollowEveryStoredLineAndSurviveAReopen) {
   EXPECT_EQ(d[server::Measure::Quant].counts(), (std::map<int, std::int64_t>{{10, 5}}));
 }
 
-TEST_P(StoreTest, HostileTextIsStoredAsTextAndTheTablesStay) {
+TEST_P(ResultsStore, HostileTextIsStoredAsTextAndTheTablesStay) {
   auto s = open();
   const std::string evil = "x'); DROP TABLE scores; --\\t\t";
   EXPECT_TRUE(s->addScore(line(470, 20, evil), 1, 0));
@@ -148,7 +148,7 @@ TEST_P(StoreTest, HostileTextIsStoredAsTextAndTheTablesStay) {
   EXPECT_EQ(items.counts[1].code, "S'; DROP TABLE answers;--");
 }
 
-TEST_P(StoreTest, ANewerSchemaIsRefused) {
+TEST_P(ResultsStore, ANewerSchemaIsRefused) {
   open().reset();
   setSchemaVersion(99);
   try {
@@ -159,7 +159,7 @@ TEST_P(StoreTest, ANewerSchemaIsRefused) {
   }
 }
 
-TEST_P(StoreTest, ItemCountsTakeEachAnswerOnceInItsUploadsAbilityBand) {
+TEST_P(ResultsStore, ItemCountsTakeEachAnswerOnceInItsUploadsAbilityBand) {
   auto s = open();
   // Band: 4 x (levels of the right answers) / answers = 4 x 3 / 2 = 6.
   const std::string test1 = "S1,10,3,2,2,P2,30,1,2,0,";
@@ -191,7 +191,7 @@ TEST_P(StoreTest, ItemCountsTakeEachAnswerOnceInItsUploadsAbilityBand) {
   EXPECT_TRUE(s->itemTotals(3).counts.empty());
 }
 
-TEST_P(StoreTest, BulkImportsCountLikeSingleUploadsAndScores) {
+TEST_P(ResultsStore, BulkImportsCountLikeSingleUploadsAndScores) {
   // Random uploads: levels, keys, choices and times of every kind; no two begin alike.
   std::mt19937 random(7);
   std::vector<server::Upload> uploads;
@@ -236,7 +236,7 @@ TEST_P(StoreTest, BulkImportsCountLikeSingleUploadsAndScores) {
   }
 }
 
-TEST_P(StoreTest, TwoServersOnOneDatabaseStoreEachUploadAndScoreOnce) {
+TEST_P(ResultsStore, TwoServersOnOneDatabaseStoreEachUploadAndScoreOnce) {
   auto first = open();
   auto second = open();
   const server::Upload u = upload("S1,10,3,2,2,P2,30,1,2,0,");
@@ -265,7 +265,8 @@ TEST_P(StoreTest, TwoServersOnOneDatabaseStoreEachUploadAndScoreOnce) {
   EXPECT_EQ(first->itemTotals(1).counts.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, ResultsStore,
+                         testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const testing::TestParamInfo<Backend>& info) {
                            return info.param == Backend::Sqlite ? "SQLite" : "PostgreSQL";
                          });
