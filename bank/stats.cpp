@@ -3,6 +3,7 @@
 #include "bank/checks.h"
 #include "bank/keys.h"
 #include "bank/source_io.h"
+#include "data/schema.h"
 #include "ui/platform.h"
 
 #include <algorithm>
@@ -155,15 +156,16 @@ std::vector<BankItem> bankItems(const fs::path& dir) {
     }
   }
   std::unordered_map<std::int32_t, int> passageLevel;
-  for (const data::Record& p : store->of(FileId::cdd).records())
-    passageLevel[p.i32(kPassageNumberField)] = p.i16(kPassageLevelField);
-  const int id = fieldOf(passageQuestionKeys(), "id");
-  const int key = fieldOf(passageQuestionKeys(), "answer");
-  for (const data::Record& r : store->of(FileId::vcmd).records()) {
-    const std::string code = ui::cp1252ToUtf8(r.text(id));
-    const auto level = passageLevel.find(r.i32(kQuestionPassageField));
+  const data::ConstRows<data::Cdd> cdd = store->of(FileId::cdd);
+  for (int p = 1; p < cdd.next(); ++p)
+    passageLevel[cdd[p].get(data::Cdd::number)] = cdd[p].get(data::Cdd::level);
+  const data::ConstRows<data::Vcmd> vcmd = store->of(FileId::vcmd);
+  for (int q = 1; q < vcmd.next(); ++q) {
+    const data::ConstRow<data::Vcmd> r = vcmd[q];
+    const std::string code = ui::cp1252ToUtf8(r.get(data::Vcmd::id));
+    const auto level = passageLevel.find(r.get(data::Vcmd::passage));
     out.push_back({code, code.empty() ? '?' : code[0],
-                   level == passageLevel.end() ? 0 : level->second, r.i16(key)});
+                   level == passageLevel.end() ? 0 : level->second, r.get(data::Vcmd::answer)});
   }
   return out;
 }
