@@ -163,6 +163,8 @@ bool Application::dispatch(const std::function<void()>& handler) {
     // The program is stopping: no timer may run a screen on behind the box that says so.
     stopping_ = true;
     try {
+      if (stopHandler_)
+        stopHandler_();
       platform_->setBusy(false);
       platform_->messageBox({std::string(e.what()) +
                                  "\r\n\r\nThe program stops here. Your last committed results "

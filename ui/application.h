@@ -116,6 +116,9 @@ public:
   void setCloseHandler(std::function<void(Form&)> handler) { closeHandler_ = std::move(handler); }
   const std::function<void(Form&)>& closeHandler() const { return closeHandler_; }
 
+  /// Runs when a handler failed and the program stops on it, before the box that says so.
+  void setStopHandler(std::function<void()> handler) { stopHandler_ = std::move(handler); }
+
   /// State that the screens share (the module-level globals); owned elsewhere.
   void setContext(void* context) { context_ = context; }
   void* context() const { return context_; }
@@ -136,6 +139,7 @@ private:
   std::vector<Form*> shownOrder_;
   Form* active_ = nullptr;
   std::function<void(Form&)> closeHandler_;
+  std::function<void()> stopHandler_;
   void* context_ = nullptr;
   data::AppDir* appDir_ = nullptr;
   int depth_ = 0;
