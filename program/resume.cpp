@@ -49,8 +49,8 @@ bool tellDiscarded(app::Screen& welcome, const std::string& why) {
 // Asks whether to go on, and on No whether to discard; Yes when the candidate goes on.
 ui::Reply askToGoOn(app::Screen& welcome, const Interrupted& found) {
   for (;;) {
-    const ui::Reply goOn = welcome.ask(
-        ui::cautiousQuestion(interruptedText(found), ui::Icon::Question, kTitle));
+    const ui::Reply goOn =
+        welcome.ask(ui::cautiousQuestion(interruptedText(found), ui::Icon::Question, kTitle));
     if (goOn != ui::Reply::No)
       return goOn;
     const ui::Reply discard = welcome.ask(ui::cautiousQuestion(
@@ -83,8 +83,8 @@ std::optional<Interrupted> findInterrupted(data::AppDir& dir) {
   if (j.resultsBefore > tdd.size())
     throw app::JournalError("it counts section results the test files do not hold");
   for (int slot = j.resultsBefore + 1; slot < tdd.next(); ++slot) {
-    if (tdd[slot].get(data::Tdd::test) != j.test || tdd[slot].get(data::Tdd::section) != j.section ||
-        slot > j.resultsBefore + 1) {
+    if (tdd[slot].get(data::Tdd::test) != j.test ||
+        tdd[slot].get(data::Tdd::section) != j.section || slot > j.resultsBefore + 1) {
       throw app::JournalError("the section results after its start do not fit it");
     }
   }

@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"Empty", [] { return std::string(); }, "not a record"},
         BadText{"Foreign", [] { return std::string("[resume]\nq=3\ncheck=1\n"); }, "not a record"},
         BadText{"CutShort", [] { return kWhole.substr(0, kWhole.size() / 2); }, "not a record"},
-        BadText{"LastByteGone", [] { return kWhole.substr(0, kWhole.size() - 1); },
-                "incomplete"},
+        BadText{"LastByteGone", [] { return kWhole.substr(0, kWhole.size() - 1); }, "incomplete"},
         BadText{"OneByteChanged",
                 [] {
                   std::string t = kWhole;

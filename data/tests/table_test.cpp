@@ -5,13 +5,13 @@
 
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
-#include <memory>
-#include <stdexcept>
 
 namespace data {
 namespace {
@@ -295,10 +295,10 @@ TEST_F(SavesInOrder, WhatIsWrittenLastFollowsEverySaveOfTheEventWithItsLastBytes
 TEST_F(SavesInOrder, AnEventThatFailsLeavesWhatWasToBeWrittenLastAsItWas) {
   app_.writeLast(note(), "before");
   EXPECT_THROW(app_.inOneEvent([&] {
-                 app_.removeLast(note());
-                 app_.writeLast(dir_.path() / "other.txt", "x");
-                 throw std::runtime_error("the event failed");
-               }),
+    app_.removeLast(note());
+    app_.writeLast(dir_.path() / "other.txt", "x");
+    throw std::runtime_error("the event failed");
+  }),
                std::runtime_error);
   app_.inOneEvent([] {});
   EXPECT_EQ(readFile(note()), "before");

@@ -77,8 +77,8 @@ void frm_verbal::startJournal() {
 void frm_verbal::resumeFrom(const app::Journal& j) {
   journal_ = j;
   answered_ = 0;
-  const std::vector<data::Record> answers = sections::sectionResponses(
-      data::loadTable(appDir(), data::FileId::uspd), j.responsesBefore);
+  const std::vector<data::Record> answers =
+      sections::sectionResponses(data::loadTable(appDir(), data::FileId::uspd), j.responsesBefore);
   // The first question comes up as it did when the section started.
   reopenAnswered(vrmd, vsmd, cdd, vcmd, answers);
   g().g_verbal_secs = app::to16(j.seconds);

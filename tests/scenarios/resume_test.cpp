@@ -157,8 +157,8 @@ void finishAfterStop(support::Scenario& s, const Answers& a) {
   }
   s.run(kDate + "answer Yes\nstart");
   if (const auto quant = placeOf(s, "frm_quant")) {
-    s.run((quant->directions ? "click frm_quant CMD_PROCEED\n" : "") +
-          quantFrom(a, quant->q_no) + verbalFrom(a, 1));
+    s.run((quant->directions ? "click frm_quant CMD_PROCEED\n" : "") + quantFrom(a, quant->q_no) +
+          verbalFrom(a, 1));
   } else if (const auto verbal = placeOf(s, "frm_verbal")) {
     if (verbal->q_no == 0) {
       s.run(verbalFrom(a, 1));
@@ -258,8 +258,8 @@ TEST(Resume, KilledAnywhereResumedAndFinishedLeavesTheRecordsOfAnUnbrokenTest) {
                                                   timing.journalTo.count());
     for (int i = 0; i < kKillsPerPattern && k + i < kills; ++i) {
       Folder s;
-      const auto delay = std::chrono::microseconds(i % 5 == 0 ? anywhere(random)
-                                                              : inSection(random));
+      const auto delay =
+          std::chrono::microseconds(i % 5 == 0 ? anywhere(random) : inSection(random));
       SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us of " +
                    std::to_string(timing.run.count()));
       if (runDrive(s.dir(), script, delay)) {
@@ -322,8 +322,8 @@ TEST(Resume, StoppedInTheMiddleOfAnySaveResumedAndFinishedLeavesTheSameRecords) 
 
   int stops = 0;
   for (const auto& [what, isEvent] : events) {
-    const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [&](const Line& l) { return isEvent(l.text); });
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return isEvent(l.text); });
     ASSERT_NE(line, lines.end()) << what;
     ASSERT_LE(line->firstWrite, line->lastWrite) << what << " writes nothing";
     for (int n = line->firstWrite; n <= line->lastWrite; ++n) {
@@ -357,9 +357,9 @@ TEST(Resume, StoppedInTheMiddleOfAnySaveResumedAndFinishedLeavesTheSameRecords) 
 
 struct StopCase {
   const char* name;
-  int quantAnswers;  ///< answered before the stop (37: the section ended)
-  int verbalAnswers; ///< answered in the Verbal section before the stop
-  int extraTicks;    ///< seconds on the question on screen
+  int quantAnswers;      ///< answered before the stop (37: the section ended)
+  int verbalAnswers;     ///< answered in the Verbal section before the stop
+  int extraTicks;        ///< seconds on the question on screen
   const char* more = ""; ///< script lines before the stop
   bool continued = true; ///< the Quantitative directions were left with Continue
 };
@@ -448,9 +448,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"QuantLast", 36, 0, 20},
                       StopCase{"QuantHelpUp", 9, 0, 10, "click frm_quant cmdhelp\n"},
                       StopCase{"QuantTimerHidden", 5, 0, 10, "click frm_quant cmdtimer\n"},
-                      StopCase{"VerbalDirections", 37, 0, 10},
-                      StopCase{"VerbalEarly", 37, 4, 10}, StopCase{"VerbalMiddle", 37, 13, 20},
-                      StopCase{"VerbalLate", 37, 29, 30}, StopCase{"VerbalLast", 37, 40, 10}),
+                      StopCase{"VerbalDirections", 37, 0, 10}, StopCase{"VerbalEarly", 37, 4, 10},
+                      StopCase{"VerbalMiddle", 37, 13, 20}, StopCase{"VerbalLate", 37, 29, 30},
+                      StopCase{"VerbalLast", 37, 40, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every question of the Verbal section, passages included, goes on with its own question and
@@ -567,24 +567,23 @@ TEST_P(OrderlyEnd, LeavesNothingToResume) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, OrderlyEnd,
-    ::testing::Values(EndCase{"QuantExit", "answer Yes\nclick frm_quant cmdexit\n", nullptr},
-                      EndCase{"QuantWindowClosed", "answer Yes\nclose frm_quant\n", nullptr},
-                      EndCase{"QuantEndSectionStartsVerbal",
-                              "answer Yes\nclick frm_quant cmdexitsection\n", "Verbal"},
-                      EndCase{"QuantTimeOutStartsVerbal", "tick 4500\n", "Verbal"},
-                      EndCase{"VerbalExit",
-                              "QUANTclick frm_verbal CMD_PROCEED\nanswer Yes\n"
-                              "click frm_verbal cmdexit\n",
-                              nullptr},
-                      EndCase{"VerbalEndSection",
-                              "QUANTclick frm_verbal CMD_PROCEED\nanswer Yes\n"
-                              "click frm_verbal cmdendsection\n",
-                              nullptr},
-                      EndCase{"VerbalTimeOut", "QUANTclick frm_verbal CMD_PROCEED\ntick 4500\n",
-                              nullptr},
-                      EndCase{"FinishedTest", "QUANTVERBAL", nullptr},
-                      EndCase{"Committed", "QUANTVERBALanswer Yes\nclick frm_summary Image4\n",
-                              nullptr}),
+    ::testing::Values(
+        EndCase{"QuantExit", "answer Yes\nclick frm_quant cmdexit\n", nullptr},
+        EndCase{"QuantWindowClosed", "answer Yes\nclose frm_quant\n", nullptr},
+        EndCase{"QuantEndSectionStartsVerbal", "answer Yes\nclick frm_quant cmdexitsection\n",
+                "Verbal"},
+        EndCase{"QuantTimeOutStartsVerbal", "tick 4500\n", "Verbal"},
+        EndCase{"VerbalExit",
+                "QUANTclick frm_verbal CMD_PROCEED\nanswer Yes\n"
+                "click frm_verbal cmdexit\n",
+                nullptr},
+        EndCase{"VerbalEndSection",
+                "QUANTclick frm_verbal CMD_PROCEED\nanswer Yes\n"
+                "click frm_verbal cmdendsection\n",
+                nullptr},
+        EndCase{"VerbalTimeOut", "QUANTclick frm_verbal CMD_PROCEED\ntick 4500\n", nullptr},
+        EndCase{"FinishedTest", "QUANTVERBAL", nullptr},
+        EndCase{"Committed", "QUANTVERBALanswer Yes\nclick frm_summary Image4\n", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A failure that stops the program gives the test up, as its box says.
@@ -738,14 +737,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false},
         BadFiles{"UnknownQuestion",
-                 response(2, [](data::Record& r) {
-                   data::Row<data::Uspd>(r).set(data::Uspd::questionId, "P99999");
-                 }),
+                 response(2,
+                          [](data::Record& r) {
+                            data::Row<data::Uspd>(r).set(data::Uspd::questionId, "P99999");
+                          }),
                  false},
         BadFiles{"ChoiceOfNoOption",
-                 response(1, [](data::Record& r) {
-                   data::Row<data::Uspd>(r).set(data::Uspd::chosenAnswer, std::int16_t{7});
-                 }),
+                 response(1,
+                          [](data::Record& r) {
+                            data::Row<data::Uspd>(r).set(data::Uspd::chosenAnswer, std::int16_t{7});
+                          }),
                  false},
         BadFiles{"AnswersInAnotherOrder",
                  [](const fs::path& dir) {
@@ -754,10 +755,11 @@ INSTANTIATE_TEST_SUITE_P(
                    data::saveTable(dir, FileId::uspd, uspd);
                  },
                  true},
-        BadFiles{"OtherLevel", response(3, [](data::Record& r) {
-                   data::Row<data::Uspd>(r).set(data::Uspd::level, 9);
-                 }),
-                 true}),
+        BadFiles{
+            "OtherLevel",
+            response(3,
+                     [](data::Record& r) { data::Row<data::Uspd>(r).set(data::Uspd::level, 9); }),
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
