@@ -21,7 +21,7 @@ bool isQuant(const app::Journal& j) {
   return j.section == "Quantitative";
 }
 
-// The responses after the section's start name items of its banks (on copies of them).
+// Throws unless every answer of the section names an item of its banks (checked on copies).
 void checkAnswers(data::AppDir& dir, const app::Journal& j,
                   const std::vector<data::Record>& answers) {
   if (isQuant(j)) {
@@ -46,19 +46,26 @@ bool tellDiscarded(app::Screen& welcome, const std::string& why) {
                       ui::Buttons::OK, ui::Icon::Exclamation, kTitle}) != ui::Reply::ScreenGone;
 }
 
-// Asks whether to go on, and on No whether to discard; Yes when the candidate goes on.
+// Asks whether to go on with the test until the candidate does (Yes) or confirms discarding it
+// (No); ScreenGone when the program ended meanwhile.
 ui::Reply askToGoOn(app::Screen& welcome, const Interrupted& found) {
   for (;;) {
     const ui::Reply goOn =
         welcome.ask(ui::cautiousQuestion(interruptedText(found), ui::Icon::Question, kTitle));
     if (goOn != ui::Reply::No)
       return goOn;
-    const ui::Reply discard = welcome.ask(ui::cautiousQuestion(
+    switch (welcome.ask(ui::cautiousQuestion(
         "The interrupted test will be discarded: its answers are lost and it cannot be resumed "
         "later.\r\n\r\nDiscard the interrupted test?",
-        ui::Icon::Question, kTitle));
-    if (discard != ui::Reply::No)
-      return discard == ui::Reply::Yes ? ui::Reply::No : discard;
+        ui::Icon::Question, kTitle))) {
+    case ui::Reply::Yes:
+      return ui::Reply::No;
+    case ui::Reply::ScreenGone:
+      return ui::Reply::ScreenGone;
+    case ui::Reply::No:
+    case ui::Reply::OK:
+      break; // asked again
+    }
   }
 }
 

@@ -7,10 +7,10 @@
 #include "tests/support/scenario.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -53,9 +53,8 @@ std::vector<data::Record> unbrokenResponses(std::vector<data::Record>* results) 
   support::Scenario s;
   series::buildBank(s, 1);
   std::string script = "start\nclick frm_Welcome Image1\nclick frmDirections Label5\n";
-  for (const auto& [form, n, stride] :
-       {std::tuple{"frm_quant", series::kQuantQuestions, 2},
-        std::tuple{"frm_verbal", series::kVerbalQuestions, 3}}) {
+  for (const auto& [form, n, stride] : {std::tuple{"frm_quant", series::kQuantQuestions, 2},
+                                        std::tuple{"frm_verbal", series::kVerbalQuestions, 3}}) {
     script += std::string("click ") + form + " CMD_PROCEED\n";
     for (int q = 1; q <= n; ++q) {
       script += std::string("click ") + form + " Option" + std::to_string(option(q, stride)) +

@@ -1,10 +1,12 @@
 // A candidate's sitting in a process of its own, for the tests that kill the desktop program:
 // its real windows on the application folder given, clicked through the welcome and directions
-// windows and the first questions of the Quantitative section, then left running (the section
-// clock ticking every 20 ms) until the process is killed.
+// windows and the first questions of the test, then left running (the section clock ticking
+// every 20 ms) until the process is killed.
 //
-// Usage: qt_sitting_child DIR ANSWERS, ANSWERS one digit per question, the option chosen.
-// Prints "ready" once the answers are given and the clock has run on for a while.
+// Usage: qt_sitting_child DIR ANSWERS, ANSWERS one digit per question, the option chosen: the
+// Quantitative section's, then after a "/" the Verbal section's. Prints "ready" once the answers
+// are given and the clock has run on for a while. Offscreen unless QT_QPA_PLATFORM says
+// otherwise (a virtual X server, to look at the windows).
 #include "front/qt/tests/qt_support.h"
 
 #include <QApplication>
@@ -35,7 +37,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qt_sitting_child DIR ANSWERS\n");
     return 2;
   }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   qtsupport::ensureApplication();
   qtsupport::Program program(argv[1], 20);
   // No box is expected on the way; one would stop the sitting, so it is answered and reported.
@@ -51,9 +54,15 @@ int main(int argc, char** argv) {
   program.start();
   bool on = click(program, "frm_Welcome", "Image1") && click(program, "frmDirections", "Label5") &&
             click(program, "frm_quant", "CMD_PROCEED");
+  const char* form = "frm_quant";
   for (const char* answer = argv[2]; on && *answer; ++answer) {
-    on = click(program, "frm_quant", std::string("Option") + *answer) &&
-         click(program, "frm_quant", "cmdnext") && click(program, "frm_quant", "cmdConfirm");
+    if (*answer == '/') {
+      form = "frm_verbal";
+      on = click(program, form, "CMD_PROCEED");
+      continue;
+    }
+    on = click(program, form, std::string("Option") + *answer) && click(program, form, "cmdnext") &&
+         click(program, form, "cmdConfirm");
   }
   if (!on)
     return 1;
