@@ -241,8 +241,10 @@ TEST(Resume, KilledAnywhereResumedAndFinishedLeavesTheRecordsOfAnUnbrokenTest) {
   support::TempDir work;
   const fs::path script = work.path() / "test.script";
 
-  int resumed = 0, cutSaves = 0;
-  for (int k = 0; k < kills; k += kKillsPerPattern) {
+  // Kills go on past `kills` until half of them have landed inside a section: on a busy
+  // machine a run takes longer than the first one measured, and more kills land before it.
+  int killed = 0, resumed = 0, cutSaves = 0;
+  while (killed < kills || (resumed < kills / 2 && killed < 3 * kills)) {
     const Answers a = randomAnswers(random);
     std::ofstream(script) << wholeTest(a);
     Folder reference;
@@ -256,7 +258,7 @@ TEST(Resume, KilledAnywhereResumedAndFinishedLeavesTheRecordsOfAnUnbrokenTest) {
     std::uniform_int_distribution<long> anywhere(0, timing.run.count());
     std::uniform_int_distribution<long> inSection(timing.journalFrom.count(),
                                                   timing.journalTo.count());
-    for (int i = 0; i < kKillsPerPattern && k + i < kills; ++i) {
+    for (int i = 0; i < kKillsPerPattern; ++i, ++killed) {
       Folder s;
       const auto delay =
           std::chrono::microseconds(i % 5 == 0 ? anywhere(random) : inSection(random));
@@ -273,11 +275,10 @@ TEST(Resume, KilledAnywhereResumedAndFinishedLeavesTheRecordsOfAnUnbrokenTest) {
       EXPECT_FALSE(app::journalExists(s.dir()));
     }
   }
+  RecordProperty("killed", killed);
   RecordProperty("resumed", resumed);
   RecordProperty("cutSaves", cutSaves);
-  if (kills > 0) {
-    EXPECT_GT(resumed, kills / 2) << "too few kills landed inside a section";
-  }
+  EXPECT_GE(resumed, kills / 2) << "too few of " << killed << " kills landed inside a section";
 }
 
 // Every save of the events that change most, stopped half-way as a kill there would stop it:
