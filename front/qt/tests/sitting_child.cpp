@@ -5,8 +5,9 @@
 //
 // Usage: qt_sitting_child DIR ANSWERS, ANSWERS one digit per question, the option chosen: the
 // Quantitative section's, then after a "/" the Verbal section's. Prints "ready" once the answers
-// are given and the clock has run on for a while. Offscreen unless QT_QPA_PLATFORM says
-// otherwise (a virtual X server, to look at the windows).
+// are given and the clock has run on past a save of the journal. Offscreen unless QT_QPA_PLATFORM
+// says otherwise (a virtual X server, to look at the windows).
+#include "app/journal.h"
 #include "front/qt/tests/qt_support.h"
 
 #include <QApplication>
@@ -67,7 +68,12 @@ int main(int argc, char** argv) {
   if (!on)
     return 1;
   // The clock runs on past a save of the journal (every 10 of its seconds) before the kill.
-  QTest::qWait(400);
+  for (int waited = 0; waited < 20000; waited += 20) {
+    QTest::qWait(20);
+    const auto journal = app::readJournal(program.session.appDir);
+    if (journal && journal->seconds >= 10)
+      break;
+  }
   std::printf("ready\n");
   std::fflush(stdout);
   return QApplication::exec();
