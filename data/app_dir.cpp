@@ -11,16 +11,20 @@ AppDir::AppDir(std::filesystem::path dir, Writer& writer)
     : dir_(std::move(dir)), writer_(&writer) {}
 
 void AppDir::writePending() {
+  writeSavesNow();
+  std::vector<LastChange> last;
+  last.swap(last_);
+  for (const LastChange& change : last)
+    applyLast(change);
+}
+
+void AppDir::writeSavesNow() {
   std::vector<PendingSave> pending;
   pending.swap(pending_);
   for (const PendingSave& p : pending) {
     if (!p.alive.expired())
       saveTable(p.file, *p.table, *writer_);
   }
-  std::vector<LastChange> last;
-  last.swap(last_);
-  for (const LastChange& change : last)
-    applyLast(change);
 }
 
 void AppDir::writePending(const std::filesystem::path& file) {

@@ -43,6 +43,11 @@ public:
   /// The saves of an event reach the disk in the order first asked for (a reader that needs one
   /// early gets those asked for before it too), so a crash leaves a beginning of them.
   void saveLater(FileId id, const Table& table);
+  /// Writes now every save the event being handled has put off so far, in the order asked for
+  /// (what is to be written last stays for the end of the event): before something that may
+  /// keep the event open for long, such as a message box, so a crash meanwhile loses nothing
+  /// the event has done.
+  void writeSavesNow();
   /// Writes `bytes` to `file` atomically once every save of the event being handled is written:
   /// at the end of the event, after them, or at once outside one. A later call for the same file
   /// in the event replaces this one. For a file that describes the others (the record of a

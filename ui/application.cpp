@@ -145,6 +145,11 @@ void Application::endProgram() {
   throw ProgramEnded{};
 }
 
+void Application::writeSavesNow() {
+  if (appDir_)
+    appDir_->writeSavesNow();
+}
+
 bool Application::dispatch(const std::function<void()>& handler) {
   if (ended_)
     return false;

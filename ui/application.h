@@ -125,6 +125,8 @@ public:
   /// The application folder whose save batch every event runs in (see dispatch); owned
   /// elsewhere, by the state that the screens share.
   void setAppDir(data::AppDir* appDir) { appDir_ = appDir; }
+  /// Writes now what the event being handled has saved so far (see data::AppDir::writeSavesNow).
+  void writeSavesNow();
 
 private:
   bool ensureLoaded(Form& form);

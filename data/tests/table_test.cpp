@@ -292,6 +292,19 @@ TEST_F(SavesInOrder, WhatIsWrittenLastFollowsEverySaveOfTheEventWithItsLastBytes
   EXPECT_EQ(readFile(note()), "now");
 }
 
+TEST_F(SavesInOrder, SavesWrittenBeforeTheEventEndsLeaveWhatIsLastForTheEnd) {
+  app_.inOneEvent([&] {
+    saveLater(FileId::tdd);
+    app_.writeLast(note(), "last");
+    saveLater(FileId::tsgd);
+    app_.writeSavesNow(); // as before a message box
+    EXPECT_EQ(writer_.files, (std::vector<std::string>{"tdd.enc", "tsgd.enc"}));
+    saveLater(FileId::uspd);
+  });
+  EXPECT_EQ(writer_.files,
+            (std::vector<std::string>{"tdd.enc", "tsgd.enc", "uspd.enc", "note.txt"}));
+}
+
 TEST_F(SavesInOrder, AnEventThatFailsLeavesWhatWasToBeWrittenLastAsItWas) {
   app_.writeLast(note(), "before");
   EXPECT_THROW(app_.inOneEvent([&] {

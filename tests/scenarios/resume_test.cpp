@@ -7,6 +7,7 @@
 #include "program/resume.h"
 #include "tests/scenarios/series_bank.h"
 #include "tests/support/scenario.h"
+#include "ui/headless.h"
 
 #include <array>
 #include <chrono>
@@ -351,6 +352,43 @@ TEST(Resume, StoppedInTheMiddleOfAnySaveResumedAndFinishedLeavesTheSameRecords) 
     }
   }
   RecordProperty("stops", stops);
+}
+
+/// Thrown from a message box, as a kill while it is open would end the program.
+struct KilledWithTheBoxOpen {};
+
+// A box may stay open for long: a kill while the last answer's box is open loses nothing of
+// what the answer did, and the section ends as it was ending.
+TEST(Resume, KilledWhileASectionEndsBoxIsOpenTheSectionEndsAsItWasEnding) {
+  series::FoldersInMemory inMemory;
+  std::mt19937 random(17);
+  const Answers a = randomAnswers(random);
+  const Records want = unbroken(a);
+  for (const char* box : {"Quantitative Section Over", "Verbal Section Over"}) {
+    SCOPED_TRACE(box);
+    Folder s;
+    s.driver().platform().onMessageBox = [box](const ui::MessageBox& shown, ui::Answer) {
+      if (shown.text.find(box) != std::string::npos)
+        throw KilledWithTheBoxOpen{};
+    };
+    bool killed = false;
+    try {
+      s.run(wholeTest(a));
+    } catch (const KilledWithTheBoxOpen&) {
+      killed = true;
+    }
+    ASSERT_TRUE(killed);
+    s.restart();
+    s.run(kDate + "answer Yes\nstart");
+    const auto messages = s.messages();
+    ASSERT_EQ(messages.size(), 2u) << "the offer and the box of the section's end, again";
+    EXPECT_NE(messages[1].find(box), std::string::npos) << messages[1];
+    EXPECT_FALSE(s.driver().dump("frm_quant")["loaded"].get<bool>()) << "no answer to give again";
+    if (s.driver().dump("frm_verbal")["loaded"].get<bool>())
+      s.run(verbalFrom(a, 1));
+    ASSERT_TRUE(s.driver().dump("frm_summary")["loaded"].get<bool>());
+    ASSERT_NO_FATAL_FAILURE(expectSame(want, recordsOf(s.dir())));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
