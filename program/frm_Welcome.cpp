@@ -2,6 +2,7 @@
 
 #include "data/check.h"
 #include "data/store.h"
+#include "program/resume.h"
 
 namespace program {
 
@@ -24,6 +25,9 @@ frm_Welcome::frm_Welcome(ui::Application& app) : app::Screen(app, "frm_Welcome")
 void frm_Welcome::Form_Load() {
   // The copied tables are needed only to check the bank and read the test status; they go
   // before the window is built (the sections load what they need from the working files).
+  // A test cut short is offered first, before the store is copied over its working files.
+  if (offerResume(*this))
+    return;
   bool taken = false;
   try {
     // The copy finishes or drops a commit an earlier run left unfinished first.
