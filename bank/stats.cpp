@@ -146,11 +146,11 @@ std::vector<BankItem> bankItems(const fs::path& dir) {
                              " is neither a store (no dqtemp1.dll) nor a source (no plans.yaml)");
   }
   std::vector<BankItem> out;
-  for (const BankSpec& spec : bankSpecs()) {
-    const int id = fieldOf(spec.keys, "id");
-    const int level = fieldOf(spec.keys, "level");
-    const int key = fieldOf(spec.keys, "answer");
-    for (const data::Record& r : store->of(spec.id).records()) {
+  for (const BankSpec& layout : bankSpecs()) {
+    const int id = fieldOf(layout.keys, "id");
+    const int level = fieldOf(layout.keys, "level");
+    const int key = fieldOf(layout.keys, "answer");
+    for (const data::Record& r : store->of(layout.id).records()) {
       const std::string code = ui::cp1252ToUtf8(r.text(id));
       out.push_back({code, code.empty() ? '?' : code[0], r.i16(level), r.i16(key)});
     }
