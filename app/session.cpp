@@ -14,6 +14,8 @@ namespace app {
 void attach(ui::Application& app, Session& session) {
   app.setContext(&session);
   app.setAppDir(&session.appDir);
+  // A test stopped by a failure is given up, as the box that says so tells the candidate.
+  app.setStopHandler([&session] { dropJournal(session.appDir); });
 }
 
 Session& session(ui::Application& app) {
@@ -201,6 +203,8 @@ void writeLogin(data::AppDir& appDir, const std::string& name, std::int16_t stat
 }
 
 bool commitAndEnd(ui::Application& app) {
+  // Nothing is left to resume once the candidate leaves; a crash in the commit finds no journal.
+  dropJournal(session(app).appDir);
   app.platform().setBusy(true);
   try {
     data::Save_Data_Files(session(app).appDir);
@@ -230,6 +234,9 @@ bool commitAndEnd(ui::Application& app) {
 }
 
 void discardAndEnd(ui::Application& app) {
+  // The journal goes first: a crash while the working files are cleared leaves a test that is
+  // simply not there, never a record of one that no longer fits them.
+  dropJournal(session(app).appDir);
   app.platform().setBusy(true);
   data::Clear_Data_Files(session(app).appDir);
   app.platform().setBusy(false);

@@ -2,12 +2,14 @@
 //
 // `Session` holds the module-level globals, the application directory and the configuration;
 // every screen reaches it through `Screen`, and the procedures that end a run (commit, discard)
-// live beside it. The checked 16-bit arithmetic is in app/checked.h. The screens themselves
-// live above this: program/ (welcome, directions and the registry of every screen), sections/
-// and results/. Nothing here includes a screen.
+// live beside it, as does the journal of a section in progress (app/journal.h). The checked
+// 16-bit arithmetic is in app/checked.h. The screens themselves live above this: program/
+// (welcome, directions and the registry of every screen), sections/ and results/. Nothing here
+// includes a screen.
 #pragma once
 
 #include "app/checked.h"
+#include "app/journal.h"
 #include "data/app_dir.h"
 #include "data/record.h"
 #include "ui/application.h"
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,10 +88,14 @@ struct Session {
   /// The first error the start-up check found in the bank, with its place; empty when the
   /// bank is sound. No section starts while it is set.
   std::string bankProblem;
+  /// The interrupted section the candidate chose to go on with; its screen takes it when the
+  /// section starts.
+  std::optional<Journal> resume;
 };
 
 /// Makes `session` the session of `app`: the screens reach it through Screen, and the event
-/// path runs every event inside its folder's save batch (data::AppDir::inOneEvent).
+/// path runs every event inside its folder's save batch (data::AppDir::inOneEvent). A failure
+/// that stops the program removes the journal of the section in progress.
 void attach(ui::Application& app, Session& session);
 /// The session of an application (see attach).
 Session& session(ui::Application& app);

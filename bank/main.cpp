@@ -2,6 +2,7 @@
 #include "bank/checks.h"
 #include "bank/simulate.h"
 #include "bank/source_io.h"
+#include "bank/stats.h"
 #include "data/folder_lock.h"
 
 #include <CLI/CLI.hpp>
@@ -102,6 +103,24 @@ int run(int argc, char** argv) {
                      "strong=0.85,perfect=1.3)");
   simCmd->add_flag("--verbose", sim.verbose, "list every question asked");
 
+  std::string statistics;
+  bank::StatsOptions statsOptions;
+  CLI::App* statsCmd = cli.add_subcommand(
+      "stats", "list the questions whose answers on a results server suggest a fault (a level "
+               "that looks wrong, a distractor nobody chooses, a possible wrong key, a slow "
+               "question), strongest evidence first; changes nothing");
+  statsCmd->add_option("DIR", dir, "store or source folder of the bank")->required();
+  statsCmd
+      ->add_option("STATS", statistics,
+                   "the server's item statistics: a file, or the address of /api/items "
+                   "(http:// or https://)")
+      ->required();
+  statsCmd
+      ->add_option("--min-responses", statsOptions.minResponses,
+                   "judge only questions answered at least this often")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+
   CLI11_PARSE(cli, argc, argv);
 
   if (*buildCmd)
@@ -115,6 +134,8 @@ int run(int argc, char** argv) {
   }
   if (*checkCmd)
     return check(dir);
+  if (*statsCmd)
+    return bank::stats(dir, statistics, statsOptions, std::cout, std::cerr);
   if (!abilities.empty()) {
     std::string error;
     if (!bank::parseAbilities(abilities, sim.candidates, &error)) {

@@ -311,7 +311,7 @@ private:
   void answer(Sitting& s, const std::string& form, bool verbal, Run& run) {
     const Json d = s.dump(form);
     const OnScreen q = verbal ? verbalQuestion(s, d) : quantQuestion(s, d);
-    const double p = std::clamp(run.candidate.ability - 0.15 * (q.level - 3), 0.0, 1.0);
+    const double p = chanceOfRight(run.candidate.ability, q.level);
     int choice = 0;
     if (q.correct >= 1 && q.correct <= 5 && uniform() < p) {
       choice = q.correct;
@@ -497,6 +497,10 @@ void printScores(const std::vector<Run>& runs, std::ostream& out) {
 }
 
 } // namespace
+
+double chanceOfRight(double ability, int level) {
+  return std::clamp(ability - 0.15 * (level - 3), 0.0, 1.0);
+}
 
 bool parseAbilities(const std::string& text, std::vector<Candidate>& candidates,
                     std::string* error) {

@@ -25,6 +25,9 @@ struct SimulationOptions {
       {"weak", 0.35}, {"average", 0.6}, {"strong", 0.85}, {"perfect", 1.3}};
 };
 
+/// The chance that a simulated candidate of `ability` answers a question of `level` right.
+double chanceOfRight(double ability, int level);
+
 /// Reads "NAME=ABILITY,..." (or plain abilities, named by their value) into `candidates`.
 bool parseAbilities(const std::string& text, std::vector<Candidate>& candidates,
                     std::string* error);

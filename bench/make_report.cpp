@@ -210,16 +210,83 @@ std::string contextLine(const Json& c) {
   return s.str();
 }
 
+/// Writes server_load.md from load_bench's load.json; false when there is none.
+bool writeServerLoad(const fs::path& loadJson, const fs::path& out) {
+  std::ifstream in(loadJson);
+  if (!in)
+    return false;
+  const Json j = Json::parse(in);
+  const Json c = j.value("context", Json::object());
+  std::ostringstream md;
+  md << "# korvat-server under load\n\n"
+     << "Written by `bench/report.sh` (or `bench/report.sh server` alone) from "
+     << "`bench/load_bench` in the release build. Run " << c.value("date", "") << " on "
+     << c.value("host_name", "") << ", " << c.value("num_cpus", 0) << " CPUs, load average "
+     << fixed(c.value("load_avg_start", 0.0), 2) << " at the start; the load generator, every "
+     << "server process and PostgreSQL share those CPUs.\n\n"
+     << "Each database holds " << c.value("stored_scores", 0) << " scores and "
+     << c.value("stored_answers", 0) << " answers (seeded through the bulk paths: COPY for "
+     << "PostgreSQL, one transaction of prepared inserts for SQLite). " << c.value("connections", 0)
+     << " keep-alive connections on loopback, spread evenly over "
+     << "the server processes as a load balancer would, send requests for "
+     << fixed(c.value("seconds_per_run", 0.0), 0) << " s (200,000 at most) per row. A "
+     << "comparison is a new candidate's score each time: stored, counted, and the page drawn "
+     << "from the counts. An upload is a new test's 78 answers, each stored and counted for "
+     << "the item statistics. The floor is cpp-httplib, the library korvat-server is built on, "
+     << "serving a static page of the comparison page's size. PostgreSQL 15 runs with its "
+     << "defaults but `synchronous_commit=off` and `shared_buffers=256MB`, which is what "
+     << "SQLite's WAL mode with `synchronous=NORMAL` promises too: a crash may lose the last "
+     << "moments, never the database.\n\n"
+     << "| page | storage | server processes | requests/s | p50 ms | p99 ms | of static |\n"
+     << "|---|---|---|---|---|---|---|\n";
+  for (const Json& r : j.value("runs", Json::array())) {
+    md << "| " << r.value("page", "") << " | " << r.value("backend", "") << " | "
+       << r.value("processes", 0) << " | " << fixed(r.value("per_second", 0.0), 0) << " | "
+       << fixed(r.value("p50_ms", 0.0), 2) << " | " << fixed(r.value("p99_ms", 0.0), 2) << " | "
+       << fixed(r.value("of_static", 0.0), 2) << " |\n";
+    if (r.value("failures", 0) > 0)
+      md << "\n**" << r.value("failures", 0) << " requests of that row failed.**\n\n";
+  }
+  md << "\nProcesses add throughput only where there are cores to run them: here the load "
+        "generator, every server process and PostgreSQL share the machine's CPUs (and other "
+        "work on it, see the load average above), so two and four processes show that they "
+        "serve one database together, every request answered, rather than a gain.\n";
+  md << "\n## The comparison does not grow with the stored scores\n\n"
+     << "The service's own time for one comparison (the score stored and counted, the counts "
+        "read, the page drawn), without HTTP, median of 300, in the same database at 1,000 "
+        "and at 100,000 stored scores:\n\n"
+     << "| storage | ms at 1,000 scores | ms at 100,000 scores |\n|---|---|---|\n";
+  for (const Json& r : j.value("service", Json::array())) {
+    md << "| " << r.value("backend", "") << " | " << fixed(r.value("ms_at_1000", 0.0), 3) << " | "
+       << fixed(r.value("ms_at_100000", 0.0), 3) << " |\n";
+  }
+  md << "\nThe page reads a count per value of each measure (a few hundred rows, kept up to "
+        "date in the same transaction as each score), never the scores; storing a score looks "
+        "its line up in an index to store it once.\n";
+  std::ofstream(out) << md.str();
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--server") {
+    // Only the server's part, from load.json.
+    if (!writeServerLoad(fs::path(argv[2]) / "load.json", fs::path(argv[3]) / "server_load.md")) {
+      std::cerr << "make_report: no load.json in " << argv[2] << "\n";
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: make_report RESULTS_DIR REPORT_DIR\n";
+    std::cerr << "usage: make_report RESULTS_DIR REPORT_DIR\n"
+                 "       make_report --server RESULTS_DIR REPORT_DIR\n";
     return 2;
   }
   const fs::path results = argv[1];
   const fs::path report = argv[2];
   fs::create_directories(report);
+  writeServerLoad(results / "load.json", report / "server_load.md");
   Json cConfirm, cStore, cWhole, cSeries, cStart;
   const Results confirm = readResults(results / "confirm.json", cConfirm);
   const Results store = readResults(results / "store.json", cStore);
@@ -442,6 +509,11 @@ int main(int argc, char** argv) {
             "window that shows text pays: the font configuration, FreeType and HarfBuzz are "
             "loaded before it can be laid out, which the empty window never does.\n\n";
   }
+
+  md << "## The results server under load\n\n"
+     << "Comparison pages and uploads a second with their median and 99th-percentile times, "
+        "for SQLite and for PostgreSQL with one, two and four korvat-server processes, against "
+        "the HTTP library serving a static page: [server_load.md](server_load.md).\n\n";
 
   md << "## What keeps the program near its floors\n\n"
      << "- A record keeps its formatted line until one of its fields changes (data/record.h), "

@@ -6,7 +6,9 @@
 # writes (bench/report/durable_test.png), and the start-up of korvat against an empty Qt
 # window.
 #
-#   bench/report.sh
+#   bench/report.sh          everything (also the server under load, below)
+#   bench/report.sh server   only korvat-server under load (bench/load_bench, about two
+#                            minutes), into bench/report/server_load.md
 #
 # KORVAT_BUILD_DIR   build folder (default: build-perf in the source tree)
 # KORVAT_BENCH_SIZES bank sizes, e.g. "0,1000" for a quick run (default 0,1000,10000,100000;
@@ -34,8 +36,17 @@ if ! command -v gnuplot > /dev/null; then
 fi
 
 cmake --preset release -B "$build" > /dev/null
-targets=(confirm_bench store_bench whole_test_bench durable_test_bench korvat-drive series_bench
-  korvat-bank make_report)
+if [ "${1:-}" = server ]; then
+  cmake --build "$build" -j2 --target load_bench korvat-server make_report
+  mkdir -p "$results" "$report"
+  echo "report.sh: running load"
+  "$build/bench/load_bench" --out "$results/load.json"
+  "$build/bench/make_report" --server "$results" "$report"
+  echo "report.sh: wrote $report/server_load.md"
+  exit 0
+fi
+targets=(confirm_bench store_bench whole_test_bench durable_test_bench korvat-drive series_bench korvat-bank make_report
+  load_bench korvat-server)
 if grep -q '^KORVAT_BUILD_QT:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(startup_bench)
 fi
@@ -65,6 +76,8 @@ KORVAT_BENCH_SIZES=${KORVAT_DURABLE_SIZES:-200,10000,100000} run durable "$build
 if [ -x "$build/bench/startup_bench" ]; then
   run startup "$build/bench/startup_bench"
 fi
+echo "report.sh: running load"
+"$build/bench/load_bench" --out "$results/load.json" || echo "report.sh: load failed" >&2
 
 "$build/bench/make_report" "$results" "$report"
 (cd "$report" && gnuplot answer_time.gp && gnuplot durable_test.gp)

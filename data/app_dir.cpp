@@ -1,6 +1,11 @@
 #include "data/app_dir.h"
 
+#include "data/os_files.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <system_error>
 #include <utility>
 
 namespace data {
@@ -9,6 +14,14 @@ AppDir::AppDir(std::filesystem::path dir, Writer& writer)
     : dir_(std::move(dir)), writer_(&writer) {}
 
 void AppDir::writePending() {
+  writeSavesNow();
+  std::vector<LastChange> last;
+  last.swap(last_);
+  for (const LastChange& change : last)
+    applyLast(change);
+}
+
+void AppDir::writeSavesNow() {
   std::vector<PendingSave> pending;
   pending.swap(pending_);
   for (const PendingSave& p : pending) {
@@ -48,21 +61,68 @@ void AppDir::dropKept(const std::filesystem::path& file) {
 }
 
 void AppDir::writePending(const std::filesystem::path& file) {
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->file == file) {
-      const PendingSave p = std::move(*it);
-      pending_.erase(it);
+  const auto at = std::find_if(pending_.begin(), pending_.end(),
+                               [&](const PendingSave& p) { return p.file == file; });
+  if (at != pending_.end()) {
+    // The saves asked for before it go first, so the files keep the order they were asked in.
+    std::vector<PendingSave> due(std::make_move_iterator(pending_.begin()),
+                                 std::make_move_iterator(at + 1));
+    pending_.erase(pending_.begin(), at + 1);
+    for (const PendingSave& p : due) {
       if (!p.alive.expired()) {
-        dropKept(file);
-        saveTable(file, *p.table, *writer_);
+        dropKept(p.file);
+        saveTable(p.file, *p.table, *writer_);
       }
-      return;
     }
+    return;
+  }
+  if (std::any_of(last_.begin(), last_.end(),
+                  [&](const LastChange& change) { return change.file == file; })) {
+    writePending();
   }
 }
 
 void AppDir::dropPending(const std::filesystem::path& file) {
   std::erase_if(pending_, [&](const PendingSave& p) { return p.file == file; });
+  std::erase_if(last_, [&](const LastChange& change) { return change.file == file; });
+}
+
+void AppDir::putLast(const std::filesystem::path& file, std::optional<std::string> bytes) {
+  LastChange change{file, std::move(bytes)};
+  if (depth_ == 0) {
+    applyLast(change);
+    return;
+  }
+  for (LastChange& c : last_) {
+    if (c.file == file) {
+      c = std::move(change);
+      return;
+    }
+  }
+  last_.push_back(std::move(change));
+}
+
+void AppDir::applyLast(const LastChange& change) {
+  if (change.bytes) {
+    write(change.file, *change.bytes);
+  } else {
+    remove(change.file);
+  }
+}
+
+void AppDir::writeLast(const std::filesystem::path& file, std::string bytes) {
+  putLast(file, std::move(bytes));
+}
+
+void AppDir::removeLast(const std::filesystem::path& file) {
+  putLast(file, std::nullopt);
+}
+
+void AppDir::remove(const std::filesystem::path& file) {
+  dropPending(file);
+  dropKept(file);
+  if (const int err = os::removeFile(file); err != 0 && err != ENOENT)
+    throw fileError("cannot remove", file, err);
 }
 
 void AppDir::inOneEvent(const std::function<void()>& event) {
@@ -70,8 +130,10 @@ void AppDir::inOneEvent(const std::function<void()>& event) {
   try {
     event();
   } catch (...) {
-    if (--depth_ == 0)
+    if (--depth_ == 0) {
       pending_.clear();
+      last_.clear();
+    }
     throw;
   }
   if (--depth_ == 0) {
@@ -79,6 +141,7 @@ void AppDir::inOneEvent(const std::function<void()>& event) {
       writePending();
     } catch (...) {
       pending_.clear();
+      last_.clear();
       throw;
     }
   }
@@ -102,7 +165,7 @@ void AppDir::saveLater(FileId id, const Table& table) {
 }
 
 std::string AppDir::read(const std::filesystem::path& file) {
-  if (!pending_.empty())
+  if (!pending_.empty() || !last_.empty())
     writePending(file);
   return readFile(file);
 }

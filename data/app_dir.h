@@ -47,7 +47,24 @@ public:
   void inOneEvent(const std::function<void()>& event);
   /// Saves `table` as the working file of `id`: at the end of the event inside inOneEvent, at
   /// once outside one. A table that goes before the event ends takes its pending save with it.
+  /// The saves of an event reach the disk in the order first asked for (a reader that needs one
+  /// early gets those asked for before it too), so a crash leaves a beginning of them.
   void saveLater(FileId id, const Table& table);
+  /// Writes now every save the event being handled has put off so far, in the order asked for
+  /// (what is to be written last stays for the end of the event): before something that may
+  /// keep the event open for long, such as a message box, so a crash meanwhile loses nothing
+  /// the event has done.
+  void writeSavesNow();
+  /// Writes `bytes` to `file` atomically once every save of the event being handled is written:
+  /// at the end of the event, after them, or at once outside one. A later call for the same file
+  /// in the event replaces this one. For a file that describes the others (the record of a
+  /// section in progress), which must never be ahead of them on disk.
+  void writeLast(const std::filesystem::path& file, std::string bytes);
+  /// Removes `file` once every save of the event being handled is written, as writeLast does.
+  void removeLast(const std::filesystem::path& file);
+  /// Removes `file` at once, with whatever was pending for it; a file that is not there is no
+  /// error. Throws DataError naming the file when it is there and cannot be removed.
+  void remove(const std::filesystem::path& file);
 
   /// Reads a whole file (see readFile), after writing the save pending for it.
   std::string read(const std::filesystem::path& file);
@@ -89,14 +106,22 @@ private:
     const Table* table;
     std::weak_ptr<const void> alive; ///< the table's lifetime()
   };
+  /// A write (or, without bytes, a removal) put off until after the event's saves.
+  struct LastChange {
+    std::filesystem::path file;
+    std::optional<std::string> bytes;
+  };
 
   void writePending();
   void writePending(const std::filesystem::path& file);
   void dropPending(const std::filesystem::path& file);
+  void putLast(const std::filesystem::path& file, std::optional<std::string> bytes);
+  void applyLast(const LastChange& change);
 
   std::filesystem::path dir_;
   Writer* writer_;
   std::vector<PendingSave> pending_; ///< in the order first asked for
+  std::vector<LastChange> last_;     ///< after pending_, in the order first asked for
   std::vector<Kept> kept_;
   int depth_ = 0;
 };

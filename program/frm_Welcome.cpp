@@ -2,6 +2,7 @@
 
 #include "data/check.h"
 #include "data/store.h"
+#include "program/resume.h"
 
 #include <utility>
 
@@ -24,6 +25,9 @@ frm_Welcome::frm_Welcome(ui::Application& app) : app::Screen(app, "frm_Welcome")
 }
 
 void frm_Welcome::Form_Load() {
+  // A test cut short is offered first, before the store is copied over its working files.
+  if (offerResume(*this))
+    return;
   // The copied tables check the bank and give the test status; the folder keeps them for the
   // sections, which take them while the working files still hold what they hold.
   bool taken = false;

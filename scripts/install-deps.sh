@@ -3,10 +3,11 @@
 # With --windows also what building for Windows and testing under Wine needs.
 set -euo pipefail
 # qt6-charts-dev draws the progress view's charts; Debian 12's package leaves out the OpenGL
-# development files its CMake package looks for, hence libqt6opengl6-dev.
+# development files its CMake package looks for, hence libqt6opengl6-dev. korvat-server stores
+# in PostgreSQL through libpq (libpq-dev); its tests start a PostgreSQL 15 server of their own.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev chromium)
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql-15 chromium)
 if [ "${1:-}" = "--windows" ]; then
   # The MinGW-w64 cross compiler (posix threads model), Wine to run what it builds, and the
   # GoogleTest sources it compiles the tests against.

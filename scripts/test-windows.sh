@@ -19,6 +19,9 @@ export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Setting up Wine in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
+  # The set-up leaves its own server running for a while; the persistent one below can only
+  # start once it has gone.
+  wineserver -w 2>/dev/null || true
 fi
 # The tests' temporary folders in memory when the machine has that: they flush every save to
 # the disk, which on a busy disk costs many times what the program does.

@@ -1,8 +1,9 @@
 // korvat-server: the results web server of KORVAT Diagnostic.
 #include "server/http_server.h"
+#include "server/postgres_connection.h"
 #include "server/reference.h"
 #include "server/service.h"
-#include "server/sqlite_storage.h"
+#include "server/storage.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -72,11 +73,24 @@ int main(int argc, char** argv) {
   std::string reference;
   bool noReference = false;
   int perMinute = 30;
+  int connections = 8;
+  std::int64_t itemsMinResponses = 30;
   cli.add_option("--listen", listen,
                  "address and port to listen on, HOST:PORT or [IPv6]:PORT (port 0: any free "
                  "port); loopback only unless told otherwise")
       ->capture_default_str();
-  cli.add_option("--db", db, "SQLite database file, created when missing")->capture_default_str();
+  cli.add_option("--db", db,
+                 "SQLite database file, created when missing; or a PostgreSQL database, "
+                 "postgresql://USER@HOST:PORT/NAME (a password is best kept in ~/.pgpass)")
+      ->capture_default_str();
+  cli.add_option("--db-connections", connections,
+                 "connections to a PostgreSQL database this process keeps at most")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  cli.add_option("--items-min-responses", itemsMinResponses,
+                 "/api/items lists only question codes answered at least this often")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1'000'000'000}))
+      ->capture_default_str();
   cli.add_option("--order-page", orderPage, "HTML file served as /order.htm")
       ->check(CLI::ExistingFile);
   cli.add_option("--reference", reference,
@@ -100,6 +114,7 @@ int main(int argc, char** argv) {
   server::ServiceOptions options;
   options.perMinute = perMinute;
   options.burst = 30;
+  options.itemsMinResponses = itemsMinResponses;
   if (!orderPage.empty() && !readOrderPage(orderPage, options.orderPage))
     return 1;
   const fs::path referenceFile = noReference         ? fs::path()
@@ -125,8 +140,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
-    server::SqliteStorage storage(db);
-    server::Service service(storage, std::move(options));
+    const std::unique_ptr<server::Storage> storage = server::openStorage(db, connections);
+    server::Service service(*storage, std::move(options));
     server::HttpServer http(service, stderr);
     std::string error;
     if (!http.bind(address, error)) {
@@ -136,7 +151,8 @@ int main(int argc, char** argv) {
     }
     const bool v6 = address.host.find(':') != std::string::npos;
     std::printf("korvat-server: listening on http://%s%s%s:%d (database %s)\n", v6 ? "[" : "",
-                address.host.c_str(), v6 ? "]" : "", http.port(), db.c_str());
+                address.host.c_str(), v6 ? "]" : "", http.port(),
+                (server::isPostgresAddress(db) ? server::redactedDatabaseUrl(db) : db).c_str());
     std::fflush(stdout);
     if (referenceFile.empty())
       std::fprintf(stderr, "korvat-server: no simulated reference population\n");

@@ -185,6 +185,16 @@ Upload parseUpload(std::string_view query) {
   return upload;
 }
 
+bool parseItemsQuery(std::string_view query) {
+  if (query.empty())
+    return false;
+  const std::string format = percentDecode(pairs(query, {"format"}).at("format"), "format");
+  if (format != "json" && format != "csv")
+    throw QueryError("format",
+                     show(format) + " is not a format of this page; expected json or csv.");
+  return format == "csv";
+}
+
 ScoreLine parseScoreLine(std::string_view query) {
   const auto found = pairs(query, {"vSC", "vRC", "vCR", "vPS", "vDS", "vVerbal", "vQuant", "vTotal",
                                    "vlogin", "vchkval"});

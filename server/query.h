@@ -96,6 +96,9 @@ std::vector<Answer> parseTestData(std::string_view raw);
 /// Reads the query of the answer upload: tempval and testdata, each once, nothing else.
 Upload parseUpload(std::string_view query);
 
+/// Reads the query of the item statistics: empty, or format=json or format=csv. True for CSV.
+bool parseItemsQuery(std::string_view query);
+
 /// Reads the query of the comparison: the ten keys, each once, nothing else.
 ScoreLine parseScoreLine(std::string_view query);
 

@@ -50,7 +50,8 @@ Reply Service::handle(const Request& request, std::chrono::system_clock::time_po
   const bool upload = path == "/php/DiagData.php";
   const bool compare = path == "/php/Vantrelcompare.php";
   const bool order = path == "/order.htm";
-  if (!upload && !compare && !order)
+  const bool items = path == "/api/items";
+  if (!upload && !compare && !order && !items)
     return error(404, "There is no page at this address.", "no such page");
   // HEAD is answered only where nothing is stored: the library answers it as GET.
   const bool head = request.method == "HEAD" && order;
@@ -75,6 +76,8 @@ Reply Service::handle(const Request& request, std::chrono::system_clock::time_po
   const std::int64_t seconds =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   try {
+    if (items)
+      return this->items(query);
     return upload ? this->upload(query, seconds) : this->compare(query, seconds);
   } catch (const QueryError& e) {
     return badQuery(e);
@@ -104,6 +107,23 @@ Reply Service::compare(std::string_view query, std::int64_t now) {
   r.body = comparisonPage(line, real, showSimulated ? &*options_.simulated : nullptr);
   r.note = std::string(stored ? "score stored" : "score already stored") + ", compared with " +
            std::to_string(real.candidates()) + (showSimulated ? " and the simulated" : "");
+  return r;
+}
+
+Reply Service::items(std::string_view query) {
+  const bool csv = parseItemsQuery(query);
+  const std::vector<ItemStatistics> stats =
+      itemStatistics(storage_.itemTotals(options_.itemsMinResponses));
+  Reply r;
+  if (csv) {
+    r.contentType = "text/csv; charset=utf-8";
+    r.body = itemsCsv(stats);
+    r.headers.emplace_back("Content-Disposition", "attachment; filename=\"items.csv\"");
+  } else {
+    r.contentType = "application/json";
+    r.body = itemsJson(stats, options_.itemsMinResponses);
+  }
+  r.note = "item statistics, " + std::to_string(stats.size()) + " codes";
   return r;
 }
 

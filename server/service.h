@@ -1,13 +1,16 @@
 // server/: korvat-server, the results web server the desktop program opens in the browser.
 //
 // The program sends two addresses after a test: the answer upload (/php/DiagData.php) and
-// the score comparison (/php/Vantrelcompare.php); it also opens /order.htm. Here:
+// the score comparison (/php/Vantrelcompare.php); it also opens /order.htm. Bank authors read
+// the item statistics at /api/items. Here:
 //   query.h       reads the two queries strictly (percent-decoding, ranges, key set)
 //   statistics.h  distributions per measure: mean, percentile rank, histogram bins
-//   storage.h     the storage interface; sqlite_storage.h its SQLite file
+//   storage.h     the storage interface; sqlite_storage.h its SQLite file, postgres_storage.h
+//                 a PostgreSQL database (over postgres_connection.h, libpq)
 //   reference.h   the simulated reference population shown while few real scores exist
 //   pages.h       the HTML pages with inline SVG charts
 //   rate_limit.h  a token bucket per client address
+//   items.h       item statistics for bank authors (/api/items)
 //   service.h     (this file) a request in, a reply out: routing, limits, storing, pages
 //   http_server.h the HTTP side (cpp-httplib): listening, the request log, shutdown
 #pragma once
@@ -35,6 +38,8 @@ struct ServiceOptions {
   int burst = 30;
   /// A score line that comes again within this time is stored once.
   std::chrono::seconds sameScoreWindow{600};
+  /// The item statistics list only question codes answered at least this often.
+  std::int64_t itemsMinResponses = 30;
 };
 
 struct Request {
@@ -67,6 +72,7 @@ public:
 private:
   Reply upload(std::string_view query, std::int64_t now);
   Reply compare(std::string_view query, std::int64_t now);
+  Reply items(std::string_view query);
 
   Storage& storage_;
   ServiceOptions options_;

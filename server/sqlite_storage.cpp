@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <string_view>
 #include <unordered_map>
@@ -47,42 +46,47 @@ CREATE TABLE score_counts(
   value INTEGER NOT NULL,
   candidates INTEGER NOT NULL,
   PRIMARY KEY(measure, value)) WITHOUT ROWID;
+)sql",
+    // Item counts, filled from the answers stored so far: each answer once (those after an
+    // upload's repeated beginning), in its upload's ability band (server/items.h).
+    R"sql(
+CREATE TABLE item_counts(
+  code TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  correct INTEGER NOT NULL,
+  chosen INTEGER NOT NULL,
+  band INTEGER NOT NULL,
+  answers INTEGER NOT NULL,
+  seconds INTEGER NOT NULL,
+  PRIMARY KEY(code, level, correct, chosen, band)) WITHOUT ROWID;
+CREATE TABLE item_seconds(
+  code TEXT NOT NULL,
+  seconds INTEGER NOT NULL,
+  answers INTEGER NOT NULL,
+  PRIMARY KEY(code, seconds)) WITHOUT ROWID;
 )sql"};
 
-/// The digests of an upload's leading 1, 2, ... n answers (the last one is the whole upload's):
-/// the digest of (tempval, testdata) as sent, cut after every fifth comma.
-std::vector<std::string> prefixDigests(const Upload& upload) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  const std::string head = std::to_string(upload.tempval) + "\n";
-  if (!ctx || !copy || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), head.data(), head.size()) != 1)
-    throw StorageError("the upload's digest could not be computed");
-  auto finish = [&] {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    if (EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1 ||
-        EVP_DigestFinal_ex(copy.get(), digest.data(), &size) != 1)
-      throw StorageError("the upload's digest could not be computed");
-    return std::string(reinterpret_cast<const char*>(digest.data()), size);
-  };
-  std::vector<std::string> out;
-  const std::string_view data = upload.testdata;
-  std::size_t from = 0;
-  int commas = 0;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (data[i] == ',' && ++commas % 5 == 0) {
-      EVP_DigestUpdate(ctx.get(), data.data() + from, i + 1 - from);
-      from = i + 1;
-      out.push_back(finish());
-    }
-  }
-  if (out.empty() || from != data.size()) {
-    EVP_DigestUpdate(ctx.get(), data.data() + from, data.size() - from);
-    out.push_back(finish());
-  }
-  return out;
-}
+/// Adds the answers of the uploads with an id above ?1 to the item counts; the same as
+/// itemCountsOf and itemSecondsOf, in SQL.
+constexpr const char* kCountItems = R"sql(
+INSERT INTO item_counts(code, level, correct, chosen, band, answers, seconds)
+SELECT a.code, a.level, a.correct, a.chosen, b.band, count(*), sum(a.seconds)
+FROM answers a
+JOIN uploads u ON u.id = a.upload_id
+JOIN (SELECT upload_id,
+             min(20, (4 * sum(CASE WHEN chosen = correct THEN level ELSE 0 END)) / count(*)) AS band
+      FROM answers WHERE upload_id > ?1 GROUP BY upload_id) b ON b.upload_id = a.upload_id
+WHERE a.upload_id > ?1 AND a.position > u.new_from
+GROUP BY a.code, a.level, a.correct, a.chosen, b.band
+ON CONFLICT(code, level, correct, chosen, band) DO UPDATE
+  SET answers = answers + excluded.answers, seconds = seconds + excluded.seconds)sql";
+constexpr const char* kCountItemSeconds = R"sql(
+INSERT INTO item_seconds(code, seconds, answers)
+SELECT a.code, a.seconds, count(*)
+FROM answers a JOIN uploads u ON u.id = a.upload_id
+WHERE a.upload_id > ?1 AND a.position > u.new_from
+GROUP BY a.code, a.seconds
+ON CONFLICT(code, seconds) DO UPDATE SET answers = answers + excluded.answers)sql";
 
 } // namespace
 
@@ -243,15 +247,21 @@ void SqliteStorage::migrate() {
                        ", newer than this korvat-server knows (" + std::to_string(kSchemaVersion) +
                        ")");
   }
-  for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v)
+  for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
     exec(kMigrations[v]);
+    if (v + 1 == 2) {
+      // The item counts start from every answer already stored.
+      Statement(db_, kCountItems).bind(1, 0).run();
+      Statement(db_, kCountItemSeconds).bind(1, 0).run();
+    }
+  }
   // PRAGMA takes no bound parameters; the number is our own constant.
   exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   tx.commit();
 }
 
 bool SqliteStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
-  const std::vector<std::string> digests = prefixDigests(upload);
+  const std::vector<std::string> digests = uploadDigests(upload);
   std::lock_guard lock(mutex_);
   Transaction tx(db_);
   // After a later test of a series the program sends its whole response file again: the
@@ -268,11 +278,40 @@ bool SqliteStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
     }
     earlier.reset();
   }
+  const std::int64_t id = insertUpload(upload, digests.back(), receivedAt, continues, newFrom);
+  if (id == 0)
+    return false;
+  Statement& count = cached(
+      "INSERT INTO item_counts(code, level, correct, chosen, band, answers, seconds) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(code, level, correct, chosen, band) "
+      "DO UPDATE SET answers = answers + excluded.answers, seconds = seconds + excluded.seconds");
+  for (const ItemCount& c : itemCountsOf(upload.answers, static_cast<std::size_t>(newFrom))) {
+    count.bind(1, c.code)
+        .bind(2, c.level)
+        .bind(3, c.correct)
+        .bind(4, c.chosen)
+        .bind(5, c.band)
+        .bind(6, c.answers)
+        .bind(7, c.seconds)
+        .run();
+  }
+  Statement& time = cached("INSERT INTO item_seconds(code, seconds, answers) VALUES(?1, ?2, ?3) "
+                           "ON CONFLICT(code, seconds) DO UPDATE SET answers = answers + "
+                           "excluded.answers");
+  for (const ItemSeconds& t : itemSecondsOf(upload.answers, static_cast<std::size_t>(newFrom)))
+    time.bind(1, t.code).bind(2, t.seconds).bind(3, t.answers).run();
+  tx.commit();
+  return true;
+}
+
+std::int64_t SqliteStorage::insertUpload(const Upload& upload, const std::string& digest,
+                                         std::int64_t receivedAt, std::int64_t continues,
+                                         std::int64_t newFrom) {
   Statement& insert = cached("INSERT INTO uploads(received_at, digest, tempval, answers, "
                              "continues, new_from) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
                              "ON CONFLICT(digest) DO NOTHING");
   insert.bind(1, receivedAt)
-      .bindBlob(2, digests.back())
+      .bindBlob(2, digest)
       .bind(3, upload.tempval)
       .bind(4, static_cast<std::int64_t>(upload.answers.size()))
       .bind(6, newFrom);
@@ -280,7 +319,7 @@ bool SqliteStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
     insert.bind(5, continues);
   insert.run();
   if (sqlite3_changes(db_) == 0)
-    return false;
+    return 0;
   const std::int64_t id = sqlite3_last_insert_rowid(db_);
   Statement& answer = cached("INSERT INTO answers(upload_id, position, code, seconds, level, "
                              "correct, chosen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -295,8 +334,67 @@ bool SqliteStorage::addUpload(const Upload& upload, std::int64_t receivedAt) {
         .bind(7, a.chosen)
         .run();
   }
+  return id;
+}
+
+void SqliteStorage::importUploads(const std::vector<Upload>& uploads, std::int64_t receivedAt) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  std::int64_t before = 0;
+  {
+    Statement last(db_, "SELECT coalesce(max(id), 0) FROM uploads");
+    if (last.step())
+      before = last.integer(0);
+  }
+  for (const Upload& u : uploads) {
+    if (insertUpload(u, uploadDigests(u).back(), receivedAt, 0, 0) == 0)
+      throw StorageError("an imported upload is stored already");
+  }
+  Statement(db_, kCountItems).bind(1, before).run();
+  Statement(db_, kCountItemSeconds).bind(1, before).run();
   tx.commit();
-  return true;
+}
+
+ItemTotals SqliteStorage::itemTotals(std::int64_t minResponses) {
+  std::lock_guard lock(mutex_);
+  // One read transaction, so the three reads see the same answers.
+  exec("BEGIN");
+  ItemTotals out;
+  try {
+    Statement& counts = cached(
+        "SELECT code, level, correct, chosen, band, answers, seconds FROM item_counts "
+        "WHERE code IN (SELECT code FROM item_counts GROUP BY code HAVING sum(answers) >= ?1)");
+    counts.bind(1, minResponses);
+    while (counts.step()) {
+      out.counts.push_back(
+          {std::string(counts.text(0)), static_cast<std::int32_t>(counts.integer(1)),
+           static_cast<std::int32_t>(counts.integer(2)),
+           static_cast<std::int32_t>(counts.integer(3)),
+           static_cast<std::int32_t>(counts.integer(4)), counts.integer(5), counts.integer(6)});
+    }
+    counts.reset();
+    Statement& seconds = cached(
+        "SELECT code, seconds, answers FROM item_seconds "
+        "WHERE code IN (SELECT code FROM item_counts GROUP BY code HAVING sum(answers) >= ?1)");
+    seconds.bind(1, minResponses);
+    while (seconds.step()) {
+      out.seconds.push_back({std::string(seconds.text(0)),
+                             static_cast<std::int32_t>(seconds.integer(1)), seconds.integer(2)});
+    }
+    seconds.reset();
+    Statement& bands = cached("SELECT band, sum(answers) FROM item_counts GROUP BY band");
+    while (bands.step()) {
+      const std::int64_t band = bands.integer(0);
+      if (band >= 0 && band < kAbilityBands)
+        out.answersByBand[static_cast<std::size_t>(band)] = bands.integer(1);
+    }
+    bands.reset();
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  exec("COMMIT");
+  return out;
 }
 
 /// The two statements that store a score line: the line itself and its counts.

@@ -14,7 +14,7 @@ struct sqlite3;
 namespace server {
 
 /// The schema version this build writes (PRAGMA user_version).
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 class SqliteStorage final : public Storage {
 public:
@@ -29,11 +29,16 @@ public:
   bool addScore(const ScoreLine& line, std::int64_t receivedAt, std::int64_t notBefore) override;
   void importScores(const std::vector<ScoreLine>& lines, std::int64_t receivedAt) override;
   Distributions distributions() override;
+  void importUploads(const std::vector<Upload>& uploads, std::int64_t receivedAt) override;
+  ItemTotals itemTotals(std::int64_t minResponses) override;
   Totals totals() override;
 
 private:
   class Statement;
   class ScoreInsert;
+  /// Inserts the upload row and its answers; its id.
+  std::int64_t insertUpload(const Upload& upload, const std::string& digest,
+                            std::int64_t receivedAt, std::int64_t continues, std::int64_t newFrom);
   void exec(const char* sql);
   void migrate();
   /// The statement of `sql` (a string literal), prepared on first use and kept; its user

@@ -1,15 +1,20 @@
 // Where the server keeps what it receives: the answer uploads and the score lines, and beside
 // the score lines a count per value of each measure, kept up to date as each line is stored,
-// so a comparison reads a few hundred counts however many scores are stored.
+// so a comparison reads a few hundred counts however many scores are stored. Beside the
+// answers, likewise, counts per question for the item statistics (server/items.h).
 //
-// One small interface, so a database server can stand in for the SQLite file. Every
-// implementation is safe to call from several threads at once.
+// One small interface with two implementations: a SQLite file (sqlite_storage.h) and a
+// PostgreSQL database (postgres_storage.h), which several server processes can share. Every
+// implementation is safe to call from several threads at once, and keeps nothing in memory
+// that another process on the same database would need.
 #pragma once
 
+#include "server/items.h"
 #include "server/query.h"
 #include "server/statistics.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,7 +59,27 @@ public:
   /// The distributions of every stored score line.
   virtual Distributions distributions() = 0;
 
+  /// Stores many uploads at once, each as a new one (no duplicate or repeat check), with the
+  /// database's bulk path (for seeding a database and for measurements).
+  virtual void importUploads(const std::vector<Upload>& uploads, std::int64_t receivedAt) = 0;
+
+  /// The item counts of the codes answered at least `minResponses` times (each answer
+  /// counted once, see addUpload), and the answers per ability band over every code.
+  virtual ItemTotals itemTotals(std::int64_t minResponses) = 0;
+
   virtual Totals totals() = 0;
 };
+
+/// The SHA-256 digests of an upload's leading 1, 2, ... n answers (the last one is the whole
+/// upload's): the digest of (tempval, testdata) as sent, cut after every fifth comma. Two
+/// uploads are the same when their last digests are.
+std::vector<std::string> uploadDigests(const Upload& upload);
+
+/// The storage `db` names: a PostgreSQL database for a postgresql:// or postgres:// address
+/// (with up to `connections` connections), else a SQLite file. Throws StorageError.
+std::unique_ptr<Storage> openStorage(const std::string& db, int connections);
+
+/// True when `db` names a PostgreSQL database rather than a file.
+bool isPostgresAddress(const std::string& db);
 
 } // namespace server

@@ -145,6 +145,11 @@ void Application::endProgram() {
   throw ProgramEnded{};
 }
 
+void Application::writeSavesNow() {
+  if (appDir_)
+    appDir_->writeSavesNow();
+}
+
 bool Application::dispatch(const std::function<void()>& handler) {
   if (ended_)
     return false;
@@ -163,6 +168,8 @@ bool Application::dispatch(const std::function<void()>& handler) {
     // The program is stopping: no timer may run a screen on behind the box that says so.
     stopping_ = true;
     try {
+      if (stopHandler_)
+        stopHandler_();
       platform_->setBusy(false);
       platform_->messageBox({std::string(e.what()) +
                                  "\r\n\r\nThe program stops here. Your last committed results "

@@ -116,12 +116,17 @@ public:
   void setCloseHandler(std::function<void(Form&)> handler) { closeHandler_ = std::move(handler); }
   const std::function<void(Form&)>& closeHandler() const { return closeHandler_; }
 
+  /// Runs when a handler failed and the program stops on it, before the box that says so.
+  void setStopHandler(std::function<void()> handler) { stopHandler_ = std::move(handler); }
+
   /// State that the screens share (the module-level globals); owned elsewhere.
   void setContext(void* context) { context_ = context; }
   void* context() const { return context_; }
   /// The application folder whose save batch every event runs in (see dispatch); owned
   /// elsewhere, by the state that the screens share.
   void setAppDir(data::AppDir* appDir) { appDir_ = appDir; }
+  /// Writes now what the event being handled has saved so far (see data::AppDir::writeSavesNow).
+  void writeSavesNow();
 
 private:
   bool ensureLoaded(Form& form);
@@ -136,6 +141,7 @@ private:
   std::vector<Form*> shownOrder_;
   Form* active_ = nullptr;
   std::function<void(Form&)> closeHandler_;
+  std::function<void()> stopHandler_;
   void* context_ = nullptr;
   data::AppDir* appDir_ = nullptr;
   int depth_ = 0;

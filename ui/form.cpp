@@ -57,6 +57,8 @@ void Form::closeRequested() {
 }
 
 Reply Form::ask(const MessageBox& box) {
+  // The box may stay open for long, and a crash meanwhile must not take what the event did.
+  app_->writeSavesNow();
   const Answer answer = platform().messageBox(box);
   if (!loaded_)
     return Reply::ScreenGone;

@@ -76,7 +76,8 @@ public:
   bool visible() const { return visible_; }
 
   /// Shows a modal box (see Platform::messageBox) and says what came of it; the section timers
-  /// keep ticking meanwhile, and may unload this screen.
+  /// keep ticking meanwhile, and may unload this screen. What the event has saved so far is
+  /// written before the box opens.
   [[nodiscard]] Reply ask(const MessageBox& box);
 
   /// Runs once, when the screen is loaded.

@@ -18,13 +18,14 @@ void FailingWriter::writeTemp(const std::filesystem::path& file,
                               std::span<const std::string_view> pieces, Flush flush,
                               const std::filesystem::path& modeOf) {
   ++count_;
+  const bool crashes = crashAtWrite_ != 0 && count_ == crashAtWrite_;
   const bool fails = at_ != 0 && (count_ == at_ || (count_ > at_ && sticky_));
-  if (!fails) {
+  if (!fails && !crashes) {
     systemWriter().writeTemp(file, pieces, flush, modeOf);
     return;
   }
   // A folder that refuses new files fails before anything is written.
-  if (err_ == EACCES || err_ == EPERM || err_ == EROFS)
+  if (!crashes && (err_ == EACCES || err_ == EPERM || err_ == EROFS))
     throw fileError("cannot save", file, err_);
   // Any other failure strikes after half the bytes, as a disk filling up would.
   std::size_t total = 0;
@@ -38,6 +39,8 @@ void FailingWriter::writeTemp(const std::filesystem::path& file,
     room -= half.back().size();
   }
   systemWriter().writeTemp(file, half, flush, modeOf);
+  if (crashes)
+    throw CrashedWrite{count_};
   dropTempFile(file);
   throw fileError("cannot write", file, err_);
 }

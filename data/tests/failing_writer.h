@@ -7,6 +7,12 @@
 
 namespace data::testing {
 
+/// What FailingWriter throws where a crash stops a write half-way (see crashAt). It is no
+/// std::exception, so nothing of the program handles it: it leaves the run as a kill would.
+struct CrashedWrite {
+  int write;
+};
+
 class FailingWriter : public Writer {
 public:
   /// The `n`-th whole-file write from now on (1-based) fails with the error number `err`, as the
@@ -18,6 +24,13 @@ public:
   int writes() const { return count_; }
   /// The commit throws CrashPoint{step} at that step; 0 never.
   void crashAtCommitStep(int step) { crashAt_ = step; }
+  /// The `n`-th whole-file write from now on (1-based) stops after half its bytes, its temporary
+  /// file left behind, and throws CrashedWrite{n}, as a kill during that save would; 0 never.
+  /// The count starts again.
+  void crashAt(int n) {
+    crashAtWrite_ = n;
+    count_ = 0;
+  }
 
   void writeTemp(const std::filesystem::path& file, std::span<const std::string_view> pieces,
                  Flush flush, const std::filesystem::path& modeOf) override;
@@ -29,6 +42,7 @@ private:
   bool sticky_ = false;
   int count_ = 0;
   int crashAt_ = 0;
+  int crashAtWrite_ = 0;
 };
 
 } // namespace data::testing

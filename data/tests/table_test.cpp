@@ -8,8 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace data {
 namespace {
@@ -332,6 +336,99 @@ TEST_F(KeptTables, AKeptTableIsTakenOnce) {
   saveTable(file(), t);
   EXPECT_EQ(questionLoaded(), "Second");
   EXPECT_EQ(questionOnDisk(), "Second");
+// The order in which an event's files reach the disk, which a crash between two of them shows:
+// the saves in the order asked for, and what is written last after all of them.
+class SavesInOrder : public ::testing::Test {
+protected:
+  /// Writes through the system, noting each file's name as its write begins.
+  struct NotingWriter : Writer {
+    std::vector<std::string> files;
+    void writeTemp(const std::filesystem::path& file, std::span<const std::string_view> pieces,
+                   Flush flush, const std::filesystem::path& modeOf) override {
+      files.push_back(file.filename().string());
+      systemWriter().writeTemp(file, pieces, flush, modeOf);
+    }
+  };
+
+  SavesInOrder() {
+    for (const FileId id : {FileId::tsgd, FileId::tdd, FileId::uspd})
+      saveTable(dir_.path(), id, tables_.at(id));
+  }
+  void saveLater(FileId id) { app_.saveLater(id, tables_.at(id)); }
+  std::filesystem::path note() const { return dir_.path() / "note.txt"; }
+
+  TempDir dir_;
+  NotingWriter writer_;
+  AppDir app_{dir_.path(), writer_};
+  std::map<FileId, Table> tables_{{FileId::tsgd, Table(layoutOf(FileId::tsgd))},
+                                  {FileId::tdd, Table(layoutOf(FileId::tdd))},
+                                  {FileId::uspd, Table(layoutOf(FileId::uspd))}};
+};
+
+TEST_F(SavesInOrder, AReaderThatNeedsASaveEarlyGetsThoseAskedBeforeItFirst) {
+  app_.inOneEvent([&] {
+    saveLater(FileId::tsgd);
+    saveLater(FileId::tdd);
+    saveLater(FileId::uspd);
+    loadTable(app_, FileId::tdd);
+    EXPECT_EQ(writer_.files, (std::vector<std::string>{"tsgd.enc", "tdd.enc"}));
+  });
+  EXPECT_EQ(writer_.files, (std::vector<std::string>{"tsgd.enc", "tdd.enc", "uspd.enc"}));
+}
+
+TEST_F(SavesInOrder, WhatIsWrittenLastFollowsEverySaveOfTheEventWithItsLastBytes) {
+  app_.inOneEvent([&] {
+    app_.writeLast(note(), "first");
+    saveLater(FileId::tdd);
+    app_.inOneEvent([&] { app_.writeLast(note(), "second"); }); // a tick inside the event
+    saveLater(FileId::tsgd);
+    EXPECT_FALSE(std::filesystem::exists(note()));
+  });
+  EXPECT_EQ(writer_.files, (std::vector<std::string>{"tdd.enc", "tsgd.enc", "note.txt"}));
+  EXPECT_EQ(readFile(note()), "second");
+
+  // Removed after the saves too; outside an event at once.
+  app_.inOneEvent([&] {
+    app_.removeLast(note());
+    saveLater(FileId::uspd);
+    EXPECT_TRUE(std::filesystem::exists(note()));
+  });
+  EXPECT_FALSE(std::filesystem::exists(note()));
+  app_.writeLast(note(), "now");
+  EXPECT_EQ(readFile(note()), "now");
+}
+
+TEST_F(SavesInOrder, SavesWrittenBeforeTheEventEndsLeaveWhatIsLastForTheEnd) {
+  app_.inOneEvent([&] {
+    saveLater(FileId::tdd);
+    app_.writeLast(note(), "last");
+    saveLater(FileId::tsgd);
+    app_.writeSavesNow(); // as before a message box
+    EXPECT_EQ(writer_.files, (std::vector<std::string>{"tdd.enc", "tsgd.enc"}));
+    saveLater(FileId::uspd);
+  });
+  EXPECT_EQ(writer_.files,
+            (std::vector<std::string>{"tdd.enc", "tsgd.enc", "uspd.enc", "note.txt"}));
+}
+
+TEST_F(SavesInOrder, AnEventThatFailsLeavesWhatWasToBeWrittenLastAsItWas) {
+  app_.writeLast(note(), "before");
+  EXPECT_THROW(app_.inOneEvent([&] {
+    app_.removeLast(note());
+    app_.writeLast(dir_.path() / "other.txt", "x");
+    throw std::runtime_error("the event failed");
+  }),
+               std::runtime_error);
+  app_.inOneEvent([] {});
+  EXPECT_EQ(readFile(note()), "before");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "other.txt"));
+  // A direct removal takes what was to be written last with it.
+  app_.inOneEvent([&] {
+    app_.writeLast(note(), "later");
+    app_.remove(note());
+  });
+  EXPECT_FALSE(std::filesystem::exists(note()));
+  EXPECT_NO_THROW(app_.remove(note())) << "a file that is not there is no error";
 }
 
 } // namespace

@@ -326,7 +326,10 @@ bool saveChartPng(const ui::Chart& chart, const std::filesystem::path& file, std
   view.setRenderHint(QPainter::Antialiasing);
   view.setFrameShape(QFrame::NoFrame);
   view.setBackgroundBrush(Qt::white);
+  // The view lets go of the chart it was made with rather than deleting it.
+  QChart* initial = view.chart();
   view.setChart(makeChart(chart, font, true));
+  delete initial;
   view.resize(kWidth, kHeight);
   view.show();
   QCoreApplication::sendPostedEvents();

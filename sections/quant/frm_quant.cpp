@@ -1,11 +1,14 @@
 #include "sections/quant/frm_quant.h"
 
+#include "sections/common/resume.h"
 #include "sections/quant/bank.h"
 #include "sections/quant/figures.h"
 #include "sections/quant/quant_rules.h"
+#include "sections/quant/resume.h"
 #include "ui/platform.h"
 
 #include <sstream>
+#include <utility>
 
 namespace quant {
 
@@ -146,6 +149,12 @@ void frm_quant::Form_Load() {
   qdsmd = data::loadTable(appDir(), FileId::qdsmd);
   qpsd = data::loadTable(appDir(), FileId::qpsd);
   tsgd = data::loadTable(appDir(), FileId::tsgd);
+  if (const auto& resume = session().resume) {
+    // The first question comes up as it did when the section started.
+    reopenAnswered(qpsd, qdsmd,
+                   sections::sectionResponses(data::loadTable(appDir(), FileId::uspd),
+                                              resume->responsesBefore));
+  }
   plan_pos = 1;
   ps_cur = 1;
   ds_cur = 1;
@@ -157,6 +166,11 @@ void frm_quant::Form_Load() {
 
 void frm_quant::Form_Activate() {
   startSection();
+  if (auto resume = std::exchange(session().resume, std::nullopt)) {
+    resumeFrom(*resume);
+    return;
+  }
+  startJournal();
 }
 
 // Earlier tests' responses and results are carried over by reading the files here, since both
@@ -373,18 +387,26 @@ void frm_quant::cmdConfirm_Click() {
   q_time = 0;
   (*this)("cmdnext").setEnabled(false);
   showQuestionNumber();
+  saveJournal();
 }
 
 template <class S> void frm_quant::recordAnswer(data::TableOf<S>& bank, int cur) {
   const data::Row<S> item = bank[cur];
   const std::int16_t correct = item.get(S::answer);
   ans_flag = sel_ans == correct ? 1 : 0;
+
+  auto response =
+      responseRecord(item.get(S::id), g().g_test_no, correct, sel_ans, q_time, q_type, q_level);
+  if (const data::Record* recorded = std::exchange(replayed_, nullptr)) {
+    sections::checkReplayed(data::ConstRow<data::Uspd>(*recorded), response, q_no);
+  } else {
+    uspd.add(std::move(response));
+    // The response is saved before the used flag, so a crash between the two leaves an answer
+    // whose item is still free, which going on repairs, never an item taken without an answer.
+    data::saveLater(appDir(), FileId::uspd, uspd);
+  }
   item.set(S::used, true);
   data::saveLater(appDir(), S::kFile, bank);
-
-  uspd.add(
-      responseRecord(item.get(S::id), g().g_test_no, correct, sel_ans, q_time, q_type, q_level));
-  data::saveLater(appDir(), FileId::uspd, uspd);
 }
 
 void frm_quant::showQuestionNumber() {
@@ -510,6 +532,8 @@ void frm_quant::Timer1_Timer() {
   }
   label.setCaption(clock.text());
   clock.step();
+  if (g().g_quant_secs % 10 == 0)
+    saveJournal();
 }
 
 void frm_quant::cmdtimer_Click() {

@@ -73,7 +73,18 @@ public:
   void Display_Fig(std::int16_t mfig_id);
   void Hide_fig_labels();
 
+  /// What the journal of the section holds now (see app/journal.h).
+  app::Journal journalNow() const;
+
 private:
+  /// Starts the journal of a new section and saves it.
+  void startJournal();
+  /// Saves the journal after the event's saves, while the section runs.
+  void saveJournal();
+  /// Goes on with the interrupted section `journal` describes: answers its recorded questions
+  /// again and stops on the next one, the clock and switches where they stood.
+  void resumeFrom(const app::Journal& journal);
+
   /// Finds an unused question for q_no in `bank` ("Prob" or "Data_suff" to Shuffle_Records),
   /// trying the levels down the fallback cycle; its slot goes to `cur`. False when no level
   /// holds one; the section has then ended (the screen is unloaded).
@@ -119,6 +130,9 @@ private:
   int ps_cur = 1;
   int ds_cur = 1;
   bool sectionStarted_ = false;
+  app::Journal journal_;
+  /// The recorded response of the answer being given again while the section resumes.
+  const data::Record* replayed_ = nullptr;
 };
 
 } // namespace quant

@@ -1,12 +1,15 @@
 #include "sections/verbal/frm_verbal.h"
 
+#include "sections/common/resume.h"
 #include "sections/verbal/bank.h"
 #include "sections/verbal/layout.h"
+#include "sections/verbal/resume.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace verbal {
 
@@ -160,6 +163,11 @@ void frm_verbal::Form_Activate() {
   g().g_verbal_secs = 0;
   g().g_quant_secs = 0;
   clock.reset();
+  if (auto resume = std::exchange(session().resume, std::nullopt)) {
+    resumeFrom(*resume);
+    return;
+  }
+  startJournal();
 }
 
 void frm_verbal::closeRequested() {
@@ -304,9 +312,17 @@ void frm_verbal::cmdConfirm_Click() {
   }
 
   if (id) {
-    data::TableOf<data::Uspd> responses(data::loadTable(appDir(), data::FileId::uspd));
-    responses.add(responseRecord(*id, g().g_test_no, correct, sel_ans, q_time, type, q_level));
-    data::saveTable(appDir(), data::FileId::uspd, responses);
+    auto response = responseRecord(*id, g().g_test_no, correct, sel_ans, q_time, type, q_level);
+    if (const data::Record* recorded = std::exchange(replayed_, nullptr)) {
+      sections::checkReplayed(data::ConstRow<data::Uspd>(*recorded), response, answered_ + 1);
+    } else {
+      // Written at once, before the used flags put off to the end of the event: a crash between
+      // leaves an answer whose item is still free, which going on repairs.
+      data::TableOf<data::Uspd> responses(data::loadTable(appDir(), data::FileId::uspd));
+      responses.add(std::move(response));
+      data::saveTable(appDir(), data::FileId::uspd, responses);
+    }
+    ++answered_;
 
     ans_flag = sel_ans == correct ? 1 : 0;
     I_score = answerPoints(req_level, ans_flag);
@@ -336,6 +352,7 @@ void frm_verbal::cmdConfirm_Click() {
   q_time = 0;
   (*this)("cmdnext").setEnabled(false);
   (*this)("lab_q_no").setCaption(counterText(q_no));
+  saveJournal();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,6 +415,8 @@ void frm_verbal::Update_Test() {
   C_score = 0;
   g().g_quant_done = true;
   g().g_verbal_done = true;
+  // The test is over; the journal goes once the section result is on disk.
+  app::endJournal(appDir());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,6 +451,8 @@ void frm_verbal::Timer1_Timer() {
     return;
   }
   clock.step();
+  if (g().g_verbal_secs % 10 == 0)
+    saveJournal();
 }
 
 void frm_verbal::cmdtimer_Click() {

@@ -84,7 +84,17 @@ public:
   void Scroll_Up();
   void Scroll_Down();
 
+  /// What the journal of the section holds now (see app/journal.h).
+  app::Journal journalNow() const;
+
 private:
+  /// Starts the journal of a new section and saves it.
+  void startJournal();
+  /// Saves the journal after the event's saves, while the section runs.
+  void saveJournal();
+  /// Goes on with the interrupted section `journal` describes: answers its recorded questions
+  /// again and stops on the next one, the clock and switches where they stood.
+  void resumeFrom(const app::Journal& journal);
   ui::Control& txtoption(int n) const;
   ui::Control& option(int n) const;
   /// What Display_Sent and Display_Reas share: the level, the first unused item of `bank`
@@ -151,6 +161,12 @@ private:
   int cdd_end = 1;
   int vc_end = 1;
   int tdd_next = 1;
+
+  app::Journal journal_;
+  /// Answers confirmed in this section.
+  int answered_ = 0;
+  /// The recorded response of the answer being given again while the section resumes.
+  const data::Record* replayed_ = nullptr;
 };
 
 } // namespace verbal

@@ -32,7 +32,17 @@ std::vector<char*> argvOf(const std::vector<std::string>& args) {
 
 ServerProcess::ServerProcess(const fs::path& db, const std::vector<std::string>& options) {
   logFile_ = db.parent_path() / (db.filename().string() + ".log");
-  std::vector<std::string> args = {KORVAT_SERVER, "--listen", "127.0.0.1:0", "--db", db.string()};
+  start(db.string(), options);
+}
+
+ServerProcess::ServerProcess(const std::string& db, const fs::path& logFile,
+                             const std::vector<std::string>& options) {
+  logFile_ = logFile;
+  start(db, options);
+}
+
+void ServerProcess::start(const std::string& db, const std::vector<std::string>& options) {
+  std::vector<std::string> args = {KORVAT_SERVER, "--listen", "127.0.0.1:0", "--db", db};
   args.insert(args.end(), options.begin(), options.end());
   int out[2];
   if (::pipe(out) != 0)

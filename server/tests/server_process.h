@@ -14,6 +14,9 @@ namespace servertest {
 class ServerProcess {
 public:
   ServerProcess(const std::filesystem::path& db, const std::vector<std::string>& options = {});
+  /// On a database given by address (postgresql://...), its log in `logFile`.
+  ServerProcess(const std::string& db, const std::filesystem::path& logFile,
+                const std::vector<std::string>& options = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -29,6 +32,7 @@ public:
   std::string log() const;
 
 private:
+  void start(const std::string& db, const std::vector<std::string>& options);
   pid_t pid_ = -1;
   int port_ = 0;
   int status_ = 0;

@@ -113,6 +113,35 @@ TEST_F(ServiceTest, TheOperatorsOrderPageIsServed) {
   EXPECT_EQ(get(s, "/order.htm").body, "<p>Ask the office</p>");
 }
 
+TEST_F(ServiceTest, ItemStatisticsComeAsJsonOrCsvForCodesAnsweredOftenEnough) {
+  server::ServiceOptions options;
+  options.itemsMinResponses = 2;
+  options.perMinute = 0;
+  auto s = make(std::move(options));
+  get(s, kUpload);
+  get(s, "/php/DiagData.php?tempval=1&testdata=S001,30,3,2,4,");
+  struct Case {
+    std::string target;
+    int status;
+    std::string contentType;
+    std::string needle;
+  };
+  for (const Case& c :
+       {Case{"/api/items", 200, "application/json", "\"code\": \"S001\""},
+        Case{"/api/items?format=json", 200, "application/json", "\"min_responses\": 2"},
+        Case{"/api/items?format=csv", 200, "text/csv; charset=utf-8", "\r\nS001,S,3,B,2,0.5,"},
+        Case{"/api/items?format=xml", 400, "text/html; charset=utf-8", "Key format:"},
+        Case{"/api/items?sort=code", 400, "text/html; charset=utf-8", "Key sort:"}}) {
+    const Reply r = get(s, c.target);
+    EXPECT_EQ(r.status, c.status) << c.target;
+    EXPECT_EQ(r.contentType, c.contentType) << c.target;
+    EXPECT_NE(r.body.find(c.needle), std::string::npos) << c.target << "\n" << r.body;
+    // P001 was answered once: below the minimum.
+    EXPECT_EQ(r.body.find("P001"), std::string::npos) << c.target;
+  }
+  EXPECT_EQ(get(s, "/api/items", "POST").status, 405);
+}
+
 TEST(ServiceHeaders, NoScriptIsAllowed) {
   bool csp = false;
   for (const auto& [name, value] : server::securityHeaders()) {

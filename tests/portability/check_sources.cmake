@@ -5,7 +5,7 @@
 #
 #   cmake -DSOURCE_DIR=<checkout> -P check_sources.cmake
 cmake_minimum_required(VERSION 3.25)
-set(folders data ui app sections results drive front/qt)
+set(folders data ui app sections results program drive front/qt)
 set(allowed data/os_files_posix.cpp)
 set(header_pattern
   "#[ \t]*include[ \t]*<(unistd|fcntl|poll|pwd|grp|dlfcn|termios|dirent|libgen|signal|spawn|sys/[a-z_]+)\\.h>")

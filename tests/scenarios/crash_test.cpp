@@ -2,6 +2,7 @@
 // checks after each kill that the next start sees a whole store (the old one or the new one,
 // never a mix) and that the program starts on it. KORVAT_KILLS sets the number of kills
 // (a handful by default; thousands for a long run outside CI).
+#include "app/journal.h"
 #include "tests/support/scenario.h"
 
 #include <chrono>
@@ -96,7 +97,8 @@ TEST(Crash, KilledAtAnyMomentTheNextStartSeesAWholeStore) {
     ASSERT_TRUE(seen == oldStore || seen == newStore)
         << "a mixed store after a kill at " << delay.count() << " us";
     (seen == oldStore ? sawOld : sawNew)++;
-    s.run("start");
+    // A kill inside a section leaves it to go on with; declining it is the start of before.
+    s.run(app::journalExists(s.dir()) ? "answer No\nanswer Yes\nstart" : "start");
     EXPECT_FALSE(s.driver().ended()) << "the program did not start after a kill";
   }
   RecordProperty("old", sawOld);

@@ -64,7 +64,7 @@ std::vector<series::Step> operator+(std::vector<series::Step> a,
 }
 
 bool namesAFile(const std::string& message) {
-  static const std::regex kFile(R"([a-z0-9]+\.(enc|dll|pending))");
+  static const std::regex kFile(R"([a-z0-9]+\.(enc|dll|pending|resume))");
   return std::regex_search(message, kFile);
 }
 

@@ -125,9 +125,11 @@ TEST(OneCopy, ASecondStartDuringATestChangesNothingAndAStartAfterAKillWorks) {
   EXPECT_NE(first.readLine().find("frm_quant"), std::string::npos);
   first.kill();
 
+  // The killed copy's test is offered to go on with, and goes on.
   DriveProcess third(s.dir());
-  third.send("start\nforms\n");
-  EXPECT_NE(third.readLine().find("frm_Welcome"), std::string::npos);
+  third.send("answer Yes\nstart\nforms\n");
+  EXPECT_NE(third.readLine().find("Interrupted test"), std::string::npos);
+  EXPECT_NE(third.readLine().find("frm_quant"), std::string::npos);
   EXPECT_EQ(third.finish(), 0);
   EXPECT_FALSE(fs::exists(s.dir() / data::kLockFile)) << "the lock file outlived the run";
 }
