@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -212,12 +213,12 @@ bool holdsExactly(std::string_view bytes, const Table& table, std::string_view f
 Table loadTable(AppDir& dir, FileId id) {
   const std::filesystem::path file = workingPath(dir.path(), id);
   const Layout& layout = layoutOf(id);
-  const std::string bytes = dir.read(file);
+  auto bytes = std::make_shared<const std::string>(dir.read(file));
   const std::string name = file.filename().string();
   // Reading the bytes again costs little beside parsing them; comparing them is what makes
   // the kept table safe to use, since a change within the same tick of the clock of file times
   // can leave a file's stamp as it was.
-  if (std::optional<Table> kept = dir.takeKept(file); kept && holdsExactly(bytes, *kept, name)) {
+  if (std::optional<Table> kept = dir.takeKept(file); kept && holdsExactly(*bytes, *kept, name)) {
     return std::move(*kept);
   }
   Table table(layout);

@@ -136,17 +136,20 @@ public:
   static std::vector<Value>& values(Record& r) { return r.values_; }
   static const std::vector<Value>& values(const Record& r) { return r.values_; }
   /// The line, CR LF included, kept for `layout`; nullptr when the record changed since.
-  static const std::string* keptLine(const Record& r, const Layout& layout) {
+  static const std::string_view* keptLine(const Record& r, const Layout& layout) {
     return r.lineLayout_ == &layout ? &r.line_ : nullptr;
   }
-  /// Keeps `line` (CR LF included), read in canonical form, as the record's line for `layout`.
-  static void keepLine(Record& r, const Layout& layout, std::string_view line) {
-    r.line_.assign(line);
+  /// Keeps `line` (CR LF included), read in canonical form from the bytes `owner` holds, as
+  /// the record's line for `layout`.
+  static void keepLine(Record& r, const Layout& layout,
+                       const std::shared_ptr<const std::string>& owner, std::string_view line) {
+    r.lineOwner_ = owner;
+    r.line_ = line;
     r.lineLayout_ = &layout;
   }
   /// Formats the record into its kept line (throws DataError as formatInto does).
-  static const std::string& formatKept(const Record& r, const Layout& layout, int recordNo,
-                                       std::string_view fileName);
+  static std::string_view formatKept(const Record& r, const Layout& layout, int recordNo,
+                                     std::string_view fileName);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -304,7 +307,13 @@ void Record::numberChanged(int field) {
   if (end == std::string::npos || end < pos || line_.size() < 2) {
     return;
   }
-  line_.replace(pos, end - pos, text);
+  // The line may be shared with other records read with it: the changed one gets its own.
+  std::string line;
+  line.reserve(line_.size() - (end - pos) + text.size());
+  line.append(line_.substr(0, pos)).append(text).append(line_.substr(end));
+  auto owner = std::make_shared<const std::string>(std::move(line));
+  line_ = *owner;
+  lineOwner_ = std::move(owner);
   lineLayout_ = layout;
 }
 void Record::setDate(int field, Date value) {
@@ -420,13 +429,16 @@ std::string formatRecords(const Layout& layout, const std::vector<Record>& recor
   return out;
 }
 
-const std::string& RecordCodec::formatKept(const Record& r, const Layout& layout, int recordNo,
-                                           std::string_view fileName) {
-  // Into the old line's room; until it is whole the record keeps no line.
+std::string_view RecordCodec::formatKept(const Record& r, const Layout& layout, int recordNo,
+                                         std::string_view fileName) {
+  // Until it is whole the record keeps no line.
   r.lineLayout_ = nullptr;
-  r.line_.clear();
-  formatInto(r.line_, layout, r, recordNo, fileName);
-  r.line_ += "\r\n";
+  std::string line;
+  formatInto(line, layout, r, recordNo, fileName);
+  line += "\r\n";
+  auto owner = std::make_shared<const std::string>(std::move(line));
+  r.line_ = *owner;
+  r.lineOwner_ = std::move(owner);
   r.lineLayout_ = &layout;
   return r.line_;
 }
@@ -438,7 +450,7 @@ std::vector<std::string_view> recordLines(const Layout& layout, const std::vecto
   int recordNo = 0;
   for (const Record& r : records) {
     ++recordNo;
-    const std::string* kept = RecordCodec::keptLine(r, layout);
+    const std::string_view* kept = RecordCodec::keptLine(r, layout);
     lines.emplace_back(kept ? *kept : RecordCodec::formatKept(r, layout, recordNo, fileName));
   }
   return lines;
@@ -454,9 +466,11 @@ namespace {
 class Parser {
 public:
   /// With `keep` false the parser only checks the bytes and builds no records.
+  /// With `lines` the bytes are `*lines`, and each record read in canonical form keeps its line
+  /// in them.
   Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true,
-         bool keepLines = false)
-      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep), keepLines_(keepLines) {}
+         std::shared_ptr<const std::string> lines = nullptr)
+      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep), lines_(std::move(lines)) {}
 
   std::vector<Record> run() {
     std::vector<Record> records;
@@ -538,8 +552,8 @@ private:
     const bool canonicalBefore = canonical_;
     canonical_ = true;
     Record record = readFields(recordNo);
-    if (keepLines_ && canonical_) {
-      RecordCodec::keepLine(record, layout_, s_.substr(recordStart, pos_ - recordStart));
+    if (lines_ && canonical_) {
+      RecordCodec::keepLine(record, layout_, lines_, s_.substr(recordStart, pos_ - recordStart));
     }
     canonical_ = canonical_ && canonicalBefore;
     return record;
@@ -739,7 +753,7 @@ private:
   std::size_t pos_ = 0;
   int line_ = 1;
   bool keep_;
-  bool keepLines_;
+  std::shared_ptr<const std::string> lines_;
   bool canonical_ = true;
 };
 
@@ -764,9 +778,11 @@ std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
   return records;
 }
 
-std::vector<Record> parseKeepingLines(const Layout& layout, std::string_view bytes,
+std::vector<Record> parseKeepingLines(const Layout& layout,
+                                      std::shared_ptr<const std::string> bytes,
                                       std::string_view fileName, bool& canonical) {
-  Parser parser(layout, bytes, fileName, true, true);
+  const std::string_view text = *bytes;
+  Parser parser(layout, text, fileName, true, std::move(bytes));
   std::vector<Record> records = parser.run();
   canonical = parser.canonical();
   return records;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,8 +89,11 @@ private:
   void numberChanged(int field);
   std::vector<Value> values_;
   // The record's line (CR LF included) as formatRecords last wrote it for `lineLayout_`, so a
-  // save formats only the records that changed since; any change to a field drops it.
-  mutable std::string line_;
+  // save formats only the records that changed since; any change to a field drops it. The
+  // lines of records read together stay where they were read, in the file's bytes that they
+  // share: unchanged neighbours lie side by side, and a save writes them as one piece.
+  mutable std::shared_ptr<const std::string> lineOwner_;
+  mutable std::string_view line_;
   mutable const Layout* lineLayout_ = nullptr;
 };
 
@@ -112,7 +116,8 @@ std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName, bool& canonical);
 /// As above; each record read in canonical form also keeps its line, so the first save of
 /// records that are to be saved again formats only those that changed.
-std::vector<Record> parseKeepingLines(const Layout& layout, std::string_view bytes,
+std::vector<Record> parseKeepingLines(const Layout& layout,
+                                      std::shared_ptr<const std::string> bytes,
                                       std::string_view fileName, bool& canonical);
 /// Checks a whole file's bytes exactly as parseRecords reads them (throwing the same
 /// DataError) without keeping any record; returns whether they are canonical as above.

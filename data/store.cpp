@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -204,19 +205,21 @@ StoreTables decript_codetext(AppDir& dir) {
       const FileId id = kCopyOrder[written];
       const std::filesystem::path file = storePath(appDir, id);
       Table& t = store.of(id);
-      std::string bytes = readFile(file);
+      auto read = std::make_shared<const std::string>(readFile(file));
       bool canonical = false;
-      // The lines of a table the folder will keep for the sections are kept as read.
-      t.records() = bytes.size() >= kKeptTableMinBytes
-                        ? parseKeepingLines(t.layout(), bytes, file.filename().string(), canonical)
-                        : parseRecords(t.layout(), bytes, file.filename().string(), canonical);
+      // The records of a table the folder will keep for the sections keep their lines in the
+      // bytes as read.
+      t.records() = read->size() >= kKeptTableMinBytes
+                        ? parseKeepingLines(t.layout(), read, file.filename().string(), canonical)
+                        : parseRecords(t.layout(), *read, file.filename().string(), canonical);
+      std::string formatted;
       if (!canonical) {
-        bytes = formatRecords(t.layout(), t.records(), workingName(id));
+        formatted = formatRecords(t.layout(), t.records(), workingName(id));
       }
       // The working files are copies of the store, made afresh at every start before anything
       // reads them; a power cut cannot lose anything of them that the store does not hold, so
       // they are not flushed (which would cost the start-up a disk flush per file).
-      const std::string_view piece = bytes;
+      const std::string_view piece = canonical ? std::string_view(*read) : formatted;
       dir.writeTemp(workingPath(appDir, id), std::span(&piece, 1), Flush::Later);
     }
   } catch (...) {

@@ -36,8 +36,10 @@ TEST_P(RoundTrip, SavesCanonicalBytes) {
   EXPECT_EQ(formatRecords(layout, parseRecords(layout, saved, "test.enc")), saved);
   // Records that keep the lines they were read from save the same bytes: only a line read in
   // canonical form is kept as it was.
-  EXPECT_EQ(formatRecords(layout, parseKeepingLines(layout, c.input, "test.enc", canonical)),
-            c.saved);
+  EXPECT_EQ(
+      formatRecords(layout, parseKeepingLines(layout, std::make_shared<const std::string>(c.input),
+                                              "test.enc", canonical)),
+      c.saved);
 }
 
 const std::string kCanonicalQuestion =
@@ -345,8 +347,14 @@ TEST(KeptLine, FollowsEveryNumberFieldSet) {
     SCOPED_TRACE(c.field);
     SCOPED_TRACE(c.value);
     bool canonical = false;
-    std::vector<Record> records = parseKeepingLines(layout, kCanonicalQuestion, "t", canonical);
-    for (Record& r : records) {
+    // Two records read together share the bytes they were read from; changing the first must
+    // leave the second's line, and the bytes, as read.
+    const auto read = std::make_shared<const std::string>(kCanonicalQuestion);
+    std::vector<Record> records = parseKeepingLines(layout, read, "t", canonical);
+    ASSERT_EQ(records.size(), 2u);
+    const Record second = records[1];
+    {
+      Record& r = records[0];
       if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Bool) {
         r.setTruth(c.field, c.value != 0);
       } else if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Int16) {
@@ -362,6 +370,10 @@ TEST(KeptLine, FollowsEveryNumberFieldSet) {
       fresh += formatRecord(layout, r) + "\r\n";
     }
     EXPECT_EQ(formatRecords(layout, records), fresh);
+    EXPECT_EQ(records[1], second);
+    EXPECT_EQ(*read, kCanonicalQuestion);
+    const std::string secondLine = kCanonicalQuestion.substr(kCanonicalQuestion.find("\"P2\""));
+    EXPECT_EQ(fresh.substr(fresh.size() - secondLine.size()), secondLine);
   }
 }
 

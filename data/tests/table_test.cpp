@@ -108,6 +108,38 @@ TEST(WriteFileAtomic, WritesPiecesInOrderAsOneFile) {
   EXPECT_EQ(readFile(file), joined);
 }
 
+// Lines of one buffer that lie side by side go to the system together, from where they are,
+// between lines of their own: a file of several megabytes mixes long runs, short runs and
+// single lines, and neither the runs nor the gathered lines may lose or repeat a byte.
+TEST(WriteFileAtomic, WritesNeighbouringSlicesAndSeparateLinesInOrder) {
+  TempDir dir;
+  auto file = dir.path() / "vrmd.enc";
+  std::string read;
+  std::vector<std::size_t> starts;
+  for (int i = 0; read.size() < (std::size_t{5} << 20); ++i) {
+    starts.push_back(read.size());
+    read += std::to_string(i) + std::string(static_cast<std::size_t>(i % 900), 'r') + "\r\n";
+  }
+  starts.push_back(read.size());
+  std::vector<std::string> own;
+  own.reserve(starts.size());
+  std::vector<std::string_view> pieces;
+  std::string joined;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    // Changed lines now and then, in short and long stretches, the odd one empty.
+    const bool changed = i % 997 < 3 || (i / 40) % 113 == 7 || i % 5003 == 1;
+    if (changed) {
+      own.push_back(i % 2 == 0 ? std::string() : "changed " + std::to_string(i) + "\r\n");
+      pieces.emplace_back(own.back());
+    } else {
+      pieces.emplace_back(read.data() + starts[i], starts[i + 1] - starts[i]);
+    }
+    joined += pieces.back();
+  }
+  writeFileAtomic(file, pieces);
+  EXPECT_EQ(readFile(file), joined);
+}
+
 TEST(WriteFileAtomic, FailureNamesFileAndKeepsOldOne) {
   TempDir dir;
   // A folder cannot be replaced by a file: the rename fails after the data was written.
@@ -336,6 +368,8 @@ TEST_F(KeptTables, AKeptTableIsTakenOnce) {
   saveTable(file(), t);
   EXPECT_EQ(questionLoaded(), "Second");
   EXPECT_EQ(questionOnDisk(), "Second");
+}
+
 // The order in which an event's files reach the disk, which a crash between two of them shows:
 // the saves in the order asked for, and what is written last after all of them.
 class SavesInOrder : public ::testing::Test {
