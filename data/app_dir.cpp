@@ -213,7 +213,7 @@ bool holdsExactly(std::string_view bytes, const Table& table, std::string_view f
 Table loadTable(AppDir& dir, FileId id) {
   const std::filesystem::path file = workingPath(dir.path(), id);
   const Layout& layout = layoutOf(id);
-  auto bytes = std::make_shared<const std::string>(dir.read(file));
+  auto bytes = std::make_shared<std::string>(dir.read(file));
   const std::string name = file.filename().string();
   // Reading the bytes again costs little beside parsing them; comparing them is what makes
   // the kept table safe to use, since a change within the same tick of the clock of file times

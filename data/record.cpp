@@ -1,8 +1,10 @@
 #include "data/record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace data {
 
@@ -141,8 +143,8 @@ public:
   }
   /// Keeps `line` (CR LF included), read in canonical form from the bytes `owner` holds, as
   /// the record's line for `layout`.
-  static void keepLine(Record& r, const Layout& layout,
-                       const std::shared_ptr<const std::string>& owner, std::string_view line) {
+  static void keepLine(Record& r, const Layout& layout, const std::shared_ptr<std::string>& owner,
+                       std::string_view line) {
     r.lineOwner_ = owner;
     r.line_ = line;
     r.lineLayout_ = &layout;
@@ -229,6 +231,31 @@ template <class T> bool setAs(std::vector<Value>& values, int field, T v, const 
 
 } // namespace
 
+Record& Record::operator=(const Record& other) {
+  if (this != &other) {
+    values_ = other.values_;
+    lineOwner_.reset();
+    line_ = {};
+    lineLayout_ = nullptr;
+  }
+  return *this;
+}
+
+Record::Record(Record&& other) noexcept
+    : values_(std::move(other.values_)), lineOwner_(std::move(other.lineOwner_)),
+      line_(std::exchange(other.line_, {})),
+      lineLayout_(std::exchange(other.lineLayout_, nullptr)) {}
+
+Record& Record::operator=(Record&& other) noexcept {
+  if (this != &other) {
+    values_ = std::move(other.values_);
+    lineOwner_ = std::move(other.lineOwner_);
+    line_ = std::exchange(other.line_, {});
+    lineLayout_ = std::exchange(other.lineLayout_, nullptr);
+  }
+  return *this;
+}
+
 void Record::setText(int field, std::string value) {
   if (setAs<std::string>(values_, field, std::move(value), "text")) {
     lineLayout_ = nullptr;
@@ -307,13 +334,17 @@ void Record::numberChanged(int field) {
   if (end == std::string::npos || end < pos || line_.size() < 2) {
     return;
   }
-  // The line may be shared with other records read with it: the changed one gets its own.
-  std::string line;
-  line.reserve(line_.size() - (end - pos) + text.size());
-  line.append(line_.substr(0, pos)).append(text).append(line_.substr(end));
-  auto owner = std::make_shared<const std::string>(std::move(line));
-  line_ = *owner;
-  lineOwner_ = std::move(owner);
+  if (end - pos == text.size()) {
+    // Where the line lies, which is this record's alone.
+    const auto at = static_cast<std::size_t>(line_.data() - lineOwner_->data()) + pos;
+    std::copy(text.begin(), text.end(), lineOwner_->begin() + static_cast<std::ptrdiff_t>(at));
+  } else {
+    std::string line;
+    line.reserve(line_.size() - (end - pos) + text.size());
+    line.append(line_.substr(0, pos)).append(text).append(line_.substr(end));
+    lineOwner_ = std::make_shared<std::string>(std::move(line));
+    line_ = *lineOwner_;
+  }
   lineLayout_ = layout;
 }
 void Record::setDate(int field, Date value) {
@@ -436,9 +467,8 @@ std::string_view RecordCodec::formatKept(const Record& r, const Layout& layout, 
   std::string line;
   formatInto(line, layout, r, recordNo, fileName);
   line += "\r\n";
-  auto owner = std::make_shared<const std::string>(std::move(line));
-  r.line_ = *owner;
-  r.lineOwner_ = std::move(owner);
+  r.lineOwner_ = std::make_shared<std::string>(std::move(line));
+  r.line_ = *r.lineOwner_;
   r.lineLayout_ = &layout;
   return r.line_;
 }
@@ -469,7 +499,7 @@ public:
   /// With `lines` the bytes are `*lines`, and each record read in canonical form keeps its line
   /// in them.
   Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true,
-         std::shared_ptr<const std::string> lines = nullptr)
+         std::shared_ptr<std::string> lines = nullptr)
       : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep), lines_(std::move(lines)) {}
 
   std::vector<Record> run() {
@@ -753,7 +783,7 @@ private:
   std::size_t pos_ = 0;
   int line_ = 1;
   bool keep_;
-  std::shared_ptr<const std::string> lines_;
+  std::shared_ptr<std::string> lines_;
   bool canonical_ = true;
 };
 
@@ -778,8 +808,7 @@ std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
   return records;
 }
 
-std::vector<Record> parseKeepingLines(const Layout& layout,
-                                      std::shared_ptr<const std::string> bytes,
+std::vector<Record> parseKeepingLines(const Layout& layout, std::shared_ptr<std::string> bytes,
                                       std::string_view fileName, bool& canonical) {
   const std::string_view text = *bytes;
   Parser parser(layout, text, fileName, true, std::move(bytes));

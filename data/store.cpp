@@ -205,7 +205,7 @@ StoreTables decript_codetext(AppDir& dir) {
       const FileId id = kCopyOrder[written];
       const std::filesystem::path file = storePath(appDir, id);
       Table& t = store.of(id);
-      auto read = std::make_shared<const std::string>(readFile(file));
+      auto read = std::make_shared<std::string>(readFile(file));
       bool canonical = false;
       // The records of a table the folder will keep for the sections keep their lines in the
       // bytes as read.

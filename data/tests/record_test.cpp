@@ -36,10 +36,9 @@ TEST_P(RoundTrip, SavesCanonicalBytes) {
   EXPECT_EQ(formatRecords(layout, parseRecords(layout, saved, "test.enc")), saved);
   // Records that keep the lines they were read from save the same bytes: only a line read in
   // canonical form is kept as it was.
-  EXPECT_EQ(
-      formatRecords(layout, parseKeepingLines(layout, std::make_shared<const std::string>(c.input),
-                                              "test.enc", canonical)),
-      c.saved);
+  EXPECT_EQ(formatRecords(layout, parseKeepingLines(layout, std::make_shared<std::string>(c.input),
+                                                    "test.enc", canonical)),
+            c.saved);
 }
 
 const std::string kCanonicalQuestion =
@@ -348,11 +347,12 @@ TEST(KeptLine, FollowsEveryNumberFieldSet) {
     SCOPED_TRACE(c.value);
     bool canonical = false;
     // Two records read together share the bytes they were read from; changing the first must
-    // leave the second's line, and the bytes, as read.
-    const auto read = std::make_shared<const std::string>(kCanonicalQuestion);
+    // leave the second's line as read, and a copy taken before the change as it was.
+    const auto read = std::make_shared<std::string>(kCanonicalQuestion);
     std::vector<Record> records = parseKeepingLines(layout, read, "t", canonical);
     ASSERT_EQ(records.size(), 2u);
     const Record second = records[1];
+    const std::vector<Record> before = records;
     {
       Record& r = records[0];
       if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Bool) {
@@ -371,7 +371,7 @@ TEST(KeptLine, FollowsEveryNumberFieldSet) {
     }
     EXPECT_EQ(formatRecords(layout, records), fresh);
     EXPECT_EQ(records[1], second);
-    EXPECT_EQ(*read, kCanonicalQuestion);
+    EXPECT_EQ(formatRecords(layout, before), kCanonicalQuestion);
     const std::string secondLine = kCanonicalQuestion.substr(kCanonicalQuestion.find("\"P2\""));
     EXPECT_EQ(fresh.substr(fresh.size() - secondLine.size()), secondLine);
   }
