@@ -33,16 +33,11 @@ void frm_Welcome::Form_Load() {
   bool taken = false;
   try {
     // The copy finishes or drops a commit an earlier run left unfinished first.
-    data::StoreTables tables = data::decript_codetext(appDir());
-    for (const auto& problem : data::checkStore(tables)) {
-      if (problem.severity == data::Problem::Severity::Error) {
-        session().bankProblem = problem.place + ": " + problem.message;
-        break;
-      }
-    }
-    const auto status = std::as_const(tables).rows<data::Tsgd>();
-    taken = status.size() >= 1 && status[1].get(data::Tsgd::taken);
-    data::keepWorkingTables(appDir(), std::move(tables));
+    data::StartUpCopy copy = data::startUpCopy(appDir(), session().rememberStoreCheck);
+    session().bankProblem = copy.bankProblem;
+    taken = copy.taken;
+    if (copy.tables)
+      data::keepWorkingTables(appDir(), std::move(*copy.tables));
   } catch (const data::DataError& e) {
     platform().messageBox({std::string("The test files could not be prepared, so no test "
                                        "can start.\r\n\r\n") +
