@@ -88,6 +88,10 @@ struct Session {
   /// The first error the start-up check found in the bank, with its place; empty when the
   /// bank is sound. No section starts while it is set.
   std::string bankProblem;
+  /// Whether the start-up check of the bank is remembered between starts (data::startUpCopy),
+  /// so that a start with the very store files the last one checked skips parsing them again.
+  /// The desktop program sets it; a scripted run keeps the folder to the store's own files.
+  bool rememberStoreCheck = false;
   /// The interrupted section the candidate chose to go on with; its screen takes it when the
   /// section starts.
   std::optional<Journal> resume;

@@ -347,7 +347,7 @@ FirstWindow firstWindow(const std::string& probe, const std::vector<std::string>
     ::_exit(127);
   }
   ::close(report[1]);
-  std::int64_t shown[2] = {0, 0}; // the clock when shown, the peak memory in kB
+  std::int64_t shown[3] = {0, 0, 0}; // the clock when shown, the peak memory in kB, the CPU
   ssize_t got = 0;
   do {
     got = ::read(report[0], shown, sizeof shown);
@@ -360,6 +360,7 @@ FirstWindow firstWindow(const std::string& probe, const std::vector<std::string>
   FirstWindow s;
   s.seconds = got == sizeof shown ? static_cast<double>(shown[0] - begin) / 1e9 : -1;
   s.peakMB = static_cast<double>(shown[1]) / 1024.0;
+  s.cpuSeconds = static_cast<double>(shown[2]) / 1e9;
   return s;
 }
 

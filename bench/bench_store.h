@@ -94,8 +94,9 @@ struct WriteTrace {
 /// A program started with the first-window probe loaded (offscreen), timed until the probe
 /// reports its first shown window.
 struct FirstWindow {
-  double seconds = 0; ///< until the first window was shown; negative when none was
-  double peakMB = 0;  ///< the peak memory up to that moment
+  double seconds = 0;    ///< until the first window was shown; negative when none was
+  double peakMB = 0;     ///< the peak memory up to that moment
+  double cpuSeconds = 0; ///< the processor time used up to that moment
 };
 
 /// Starts `argv` (argv[0] the program) with `probe` preloaded and waits for its first window;

@@ -1,8 +1,9 @@
 // Loaded into a Qt program with LD_PRELOAD by the start-up benchmark: the first time the
 // platform reports a window shown (its expose event), writes the monotonic clock in
-// nanoseconds and the program's peak resident memory in kB (VmHWM: of this program alone,
+// nanoseconds, the program's peak resident memory in kB (VmHWM: of this program alone,
 // unlike the resource usage a parent sees, which counts what the process held before exec)
-// to the descriptor named by KORVAT_PROBE_FD, two 64-bit numbers, and ends the program.
+// and the processor time it used so far in nanoseconds to the descriptor named by
+// KORVAT_PROBE_FD, three 64-bit numbers, and ends the program.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,11 @@ std::int64_t peakKb() {
 [[noreturn]] void windowShown() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t report[2] = {static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec,
-                                  peakKb()};
+  timespec cpu{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  const std::int64_t report[3] = {static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec,
+                                  peakKb(),
+                                  static_cast<std::int64_t>(cpu.tv_sec) * 1000000000 + cpu.tv_nsec};
   if (const char* fd = std::getenv("KORVAT_PROBE_FD")) {
     const ssize_t written = ::write(std::atoi(fd), report, sizeof report);
     static_cast<void>(written);

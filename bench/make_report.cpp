@@ -4,8 +4,9 @@
 // window.
 //
 // make_report RESULTS_DIR REPORT_DIR: reads confirm.json, store.json, whole_test.json,
-// series.json and startup.json from RESULTS_DIR (any may be missing), writes README.md,
-// answer_time.dat, series_time.dat and answer_time.gp into REPORT_DIR.
+// series.json, durable.json and startup.json from RESULTS_DIR (any may be missing), writes
+// README.md, answer_time.dat, series_time.dat, durable_test.dat and their gnuplot scripts into
+// REPORT_DIR.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
   const Results whole = readResults(results / "whole_test.json", cWhole);
   const Results series = readResults(results / "series.json", cSeries);
   const Results startup = readResults(results / "startup.json", cStart);
+  Json cDurable;
+  const Results durable = readResults(results / "durable.json", cDurable);
 
   std::ostringstream md;
   md << "# KORVAT Diagnostic: performance report\n\n"
@@ -405,6 +408,58 @@ int main(int argc, char** argv) {
                                  : "**The time per answer grows faster than linearly.**\n\n")
      << "![Time per answer against bank size](answer_time.png)\n\n";
 
+  md << "## A whole test against the floor of its durable writes\n\n"
+     << "A whole test as the candidate pays for it, replayed through korvat-drive from a "
+        "script: the process started, the store copied to the working files and checked, the "
+        "welcome and directions passed, 37 Quantitative and 41 Verbal answers, and the program "
+        "ended at the end of the script without leaving from the summary (no commit). The floor is "
+        "the least work with the same durability: the "
+        "start-up copy of the eleven store files, then every file the test replaced after its "
+        "start-up (per answer the bank and the responses, at the end of each section the test "
+        "results and status), each at the size the test left it and each written whole with "
+        "plain system calls (write, fsync, rename, fsync of the folder). Each repetition runs "
+        "both, in turn, in one process; the ratio is the median of the repetitions' ratios. "
+        "The processor times tell what the program itself does beside the disk's waits. "
+        "Target: at most 1.3 times the floor at 200, 10,000 and 100,000 questions per type. "
+        "When the run was given another build of korvat-drive (KORVAT_DRIVE_BASELINE, the "
+        "program before a change), it ran beside them and its ratio and processor time are "
+        "shown as well.\n\n"
+     << "| bank | test ms | floor ms | ratio | within 1.3 | test CPU ms | floor CPU ms | files "
+        "written | korvat-drive peak MB | baseline ratio | baseline CPU ms |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n";
+  std::ofstream durableDat(report / "durable_test.dat");
+  durableDat << "# questions per bank, whole test ms, floor ms, test CPU ms, floor CPU ms\n";
+  bool durableMet = !durable.empty();
+  for (long size : sizesOf(durable, "DurableTest")) {
+    const Result& r = durable.at({"DurableTest", size});
+    md << "| " << sizeName(size) << " | ";
+    if (r.failed) {
+      md << "failed: " << r.error << " | | | | | | | | | |\n";
+      durableMet = false;
+      continue;
+    }
+    const double ratio = counter(r, "ratio");
+    durableMet = durableMet && ratio <= 1.3;
+    md << fixed(counter(r, "test_ms"), 0) << " | " << fixed(counter(r, "floor_ms"), 0) << " | **"
+       << fixed(ratio, 2) << "** | " << (ratio <= 1.3 ? "yes" : "**no**") << " | "
+       << fixed(counter(r, "test_cpu_ms"), 0) << " | " << fixed(counter(r, "floor_cpu_ms"), 0)
+       << " | " << fixed(counter(r, "writes"), 0) << " | " << fixed(counter(r, "peak_MB"), 0)
+       << " | ";
+    if (counter(r, "baseline_ratio") > 0)
+      md << fixed(counter(r, "baseline_ratio"), 2) << " | "
+         << fixed(counter(r, "baseline_cpu_ms"), 0);
+    else
+      md << " | ";
+    md << " |\n";
+    durableDat << size << " " << counter(r, "test_ms") << " " << counter(r, "floor_ms") << " "
+               << counter(r, "test_cpu_ms") << " " << counter(r, "floor_cpu_ms") << "\n";
+  }
+  md << "\n"
+     << (durable.empty() ? "Not measured in this run.\n\n"
+         : durableMet    ? "Every size is within its target.\n\n"
+                         : "**Not every size is within its target.**\n\n")
+     << "![A whole test against its floor](durable_test.png)\n\n";
+
   md << "## Start-up of korvat against an empty Qt window\n\n"
      << "From starting the process until the platform reports its first window shown, under "
         "`QT_QPA_PLATFORM=offscreen`, with the peak resident memory up to that moment: "
@@ -439,6 +494,15 @@ int main(int argc, char** argv) {
     if (withText)
       md << " " << fixed(peak(t->second), 1) << " | " << fixed(peak(k->second) / peak(t->second), 2)
          << " |";
+    auto cpu = [](const Result& r) { return counter(r, "cpu_ms"); };
+    if (cpu(k->second) > 0 && cpu(e->second) > 0) {
+      md << "\n| processor time to the first window, ms | " << fixed(cpu(k->second), 1) << " | "
+         << fixed(cpu(e->second), 1) << " | " << fixed(cpu(k->second) / cpu(e->second), 2)
+         << " | |";
+      if (withText)
+        md << " " << fixed(cpu(t->second), 1) << " | **"
+           << fixed(cpu(k->second) / cpu(t->second), 2) << "** (target 1.1) |";
+    }
     md << "\n\n";
     if (withText)
       md << "The window with one line of text (`empty_window --text`) tells apart what any "
@@ -474,8 +538,15 @@ int main(int argc, char** argv) {
      << "- The start-up copy holds one store file's bytes at a time: each is checked and "
         "written beside its working file, and all eleven replace the working files together.\n"
      << "- Before the first window: the program's icon is drawn when the platform asks for it, "
-        "the start-up tables go once the bank is checked, the command line is parsed by Qt's "
-        "own parser and no iostream is set up.\n"
+        "the command line is parsed by Qt's own parser and no iostream is set up.\n"
+     << "- The tables the start-up copy parsed are kept by the application folder "
+        "(data::AppDir::keep) once the bank is checked, and each section takes its own instead "
+        "of parsing the working files again; a kept table is taken only while its file has the "
+        "same identity, size and times and still holds, byte for byte, what the table would "
+        "write, so a file changed behind the program's back is read afresh.\n"
+     << "- A record read in canonical form keeps its line as read, and setting a number field "
+        "(an answer's used flag, a shuffle key) rewrites that field inside the kept line, so "
+        "no save formats a whole record for a change of a few bytes.\n"
      << "- The bank check finds duplicate ids in a hash set; korvat-bank simulate reads each "
         "bank once per run of the program and looks passages up by number.\n";
   std::ofstream(report / "README.md") << md.str();
@@ -488,6 +559,16 @@ int main(int argc, char** argv) {
       << "plot 'answer_time.dat' using 1:2 with linespoints title 'korvat-drive, median', '' "
          "using 1:3 with linespoints title 'korvat-drive, mean', 'series_time.dat' using 1:2 "
          "with linespoints title 'korvat-bank simulate, five tests'\n";
+  std::ofstream(report / "durable_test.gp")
+      << "set terminal pngcairo size 800,500\n"
+      << "set output 'durable_test.png'\n"
+      << "set title 'A whole test against the floor of its durable writes'\n"
+      << "set xlabel 'questions per bank'\nset ylabel 'ms'\n"
+      << "set logscale xy\nset grid\nset key top left\n"
+      << "plot 'durable_test.dat' using 1:2 with linespoints title 'whole test through "
+         "korvat-drive', '' using 1:3 with linespoints title 'floor', '' using 1:($3*1.3) with "
+         "lines dashtype 2 title '1.3 times the floor', '' using 1:4 with linespoints title "
+         "'whole test, processor time'\n";
   std::cout << "wrote " << (report / "README.md").string() << "\n";
   return 0;
 }

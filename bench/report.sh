@@ -2,7 +2,8 @@
 # Builds the release preset, runs the benchmarks and writes bench/report/README.md: every
 # measurement beside its floor with the ratio and target, the time per answer as the banks
 # grow, through korvat-drive and through five tests of korvat-bank simulate (plotted with
-# gnuplot into bench/report/answer_time.png), and the start-up of korvat against an empty Qt
+# gnuplot into bench/report/answer_time.png), a whole test against the floor of its durable
+# writes (bench/report/durable_test.png), and the start-up of korvat against an empty Qt
 # window.
 #
 #   bench/report.sh          everything (also the server under load, below)
@@ -13,6 +14,8 @@
 # KORVAT_BENCH_SIZES bank sizes, e.g. "0,1000" for a quick run (default 0,1000,10000,100000;
 #                    0 is the sample store)
 # KORVAT_BENCH_REPS  repetitions of each measurement (default 7, 3 at 100,000 questions)
+# KORVAT_DURABLE_SIZES bank sizes of the whole test against its durable floor
+#                    (default 200,10000,100000)
 #
 # A full run takes a quarter of an hour or more and needs about 3 GB of disk beside the build
 # for the generated banks of 100,000 questions.
@@ -42,7 +45,7 @@ if [ "${1:-}" = server ]; then
   echo "report.sh: wrote $report/server_load.md"
   exit 0
 fi
-targets=(confirm_bench store_bench whole_test_bench korvat-drive series_bench korvat-bank make_report
+targets=(confirm_bench store_bench whole_test_bench durable_test_bench korvat-drive series_bench korvat-bank make_report
   load_bench korvat-server)
 if grep -q '^KORVAT_BUILD_QT:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(startup_bench)
@@ -67,6 +70,9 @@ run confirm "$build/bench/confirm_bench"
 run store "$build/bench/store_bench"
 run whole_test "$build/bench/whole_test_bench"
 run series "$build/bench/series_bench"
+# The whole test against its durable floor runs at the sizes its target names (200, 10,000
+# and 100,000) unless KORVAT_BENCH_SIZES says otherwise.
+KORVAT_BENCH_SIZES=${KORVAT_DURABLE_SIZES:-200,10000,100000} run durable "$build/bench/durable_test_bench"
 if [ -x "$build/bench/startup_bench" ]; then
   run startup "$build/bench/startup_bench"
 fi
@@ -74,5 +80,5 @@ echo "report.sh: running load"
 "$build/bench/load_bench" --out "$results/load.json" || echo "report.sh: load failed" >&2
 
 "$build/bench/make_report" "$results" "$report"
-(cd "$report" && gnuplot answer_time.gp)
+(cd "$report" && gnuplot answer_time.gp && gnuplot durable_test.gp)
 echo "report.sh: wrote $report/README.md and $report/answer_time.png"

@@ -1,7 +1,8 @@
 // Start-up of the desktop program korvat, from starting the process until its first window is
 // shown, beside a Qt Widgets program that shows one empty window (empty_window), both under
 // QT_QPA_PLATFORM=offscreen and in the same run; with the peak memory of each up to that
-// moment; the same window with one line of text shows what the fonts alone cost. The moment
+// moment and the processor time it took; the same window with one line of text shows what the
+// fonts alone cost. The moment
 // a window is shown is taken by a small library loaded into both
 // (first_window_probe), which reports the platform's first expose event and ends the program.
 #include "bench/bench_store.h"
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void BM_Startup(benchmark::State& state, const std::vector<std::string>& argv) {
-  std::vector<double> peaks;
+  std::vector<double> peaks, cpu;
   for (auto _ : state) {
     const bench::FirstWindow s = bench::firstWindow(KORVAT_PROBE, argv);
     if (s.seconds < 0) {
@@ -26,10 +27,13 @@ void BM_Startup(benchmark::State& state, const std::vector<std::string>& argv) {
     }
     state.SetIterationTime(s.seconds);
     peaks.push_back(s.peakMB);
+    cpu.push_back(s.cpuSeconds);
   }
   if (!peaks.empty()) {
     std::sort(peaks.begin(), peaks.end());
+    std::sort(cpu.begin(), cpu.end());
     state.counters["peak_MB"] = peaks[peaks.size() / 2];
+    state.counters["cpu_ms"] = cpu[cpu.size() / 2] * 1e3;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -25,9 +26,39 @@ void AppDir::writeSavesNow() {
   std::vector<PendingSave> pending;
   pending.swap(pending_);
   for (const PendingSave& p : pending) {
-    if (!p.alive.expired())
+    if (!p.alive.expired()) {
+      dropKept(p.file);
       saveTable(p.file, *p.table, *writer_);
+    }
   }
+}
+
+void AppDir::keep(FileId id, Table table) {
+  std::filesystem::path file = workingPath(dir_, id);
+  dropKept(file);
+  os::Stamp stamp;
+  if (os::stampOf(file, stamp) == 0 && stamp.size >= kKeptTableMinBytes) {
+    kept_.push_back(Kept{std::move(file), stamp, std::move(table)});
+  }
+}
+
+std::optional<Table> AppDir::takeKept(const std::filesystem::path& file) {
+  const auto it =
+      std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.file == file; });
+  if (it == kept_.end()) {
+    return std::nullopt;
+  }
+  Kept kept = std::move(*it);
+  kept_.erase(it);
+  os::Stamp now;
+  if (os::stampOf(file, now) != 0 || !(now == kept.stamp)) {
+    return std::nullopt;
+  }
+  return std::move(kept.table);
+}
+
+void AppDir::dropKept(const std::filesystem::path& file) {
+  std::erase_if(kept_, [&](const Kept& k) { return k.file == file; });
 }
 
 void AppDir::writePending(const std::filesystem::path& file) {
@@ -39,8 +70,10 @@ void AppDir::writePending(const std::filesystem::path& file) {
                                  std::make_move_iterator(at + 1));
     pending_.erase(pending_.begin(), at + 1);
     for (const PendingSave& p : due) {
-      if (!p.alive.expired())
+      if (!p.alive.expired()) {
+        dropKept(p.file);
         saveTable(p.file, *p.table, *writer_);
+      }
     }
     return;
   }
@@ -88,6 +121,7 @@ void AppDir::removeLast(const std::filesystem::path& file) {
 
 void AppDir::remove(const std::filesystem::path& file) {
   dropPending(file);
+  dropKept(file);
   if (const int err = os::removeFile(file); err != 0 && err != ENOENT)
     throw fileError("cannot remove", file, err);
 }
@@ -117,6 +151,7 @@ void AppDir::inOneEvent(const std::function<void()>& event) {
 void AppDir::saveLater(FileId id, const Table& table) {
   std::filesystem::path file = workingPath(dir_, id);
   if (depth_ == 0) {
+    dropKept(file);
     saveTable(file, table, *writer_);
     return;
   }
@@ -155,15 +190,42 @@ void AppDir::writeTemp(const std::filesystem::path& file, std::span<const std::s
 void AppDir::replaceWithTemp(const std::filesystem::path& file, Flush flush) {
   // A direct write of a file replaces whatever was pending for it.
   dropPending(file);
+  dropKept(file);
   data::replaceWithTemp(file, flush);
 }
+
+namespace {
+
+/// Whether `bytes` are exactly what saving `table` would write.
+bool holdsExactly(std::string_view bytes, const Table& table, std::string_view fileName) {
+  std::size_t at = 0;
+  for (std::string_view line : recordLines(table.layout(), table.records(), fileName)) {
+    if (bytes.substr(at, line.size()) != line) {
+      return false;
+    }
+    at += line.size();
+  }
+  return at == bytes.size();
+}
+
+} // namespace
 
 Table loadTable(AppDir& dir, FileId id) {
   const std::filesystem::path file = workingPath(dir.path(), id);
   const Layout& layout = layoutOf(id);
-  const std::string bytes = dir.read(file);
+  auto bytes = std::make_shared<std::string>(dir.read(file));
+  const std::string name = file.filename().string();
+  // Reading the bytes again costs little beside parsing them; comparing them is what makes
+  // the kept table safe to use, since a change within the same tick of the clock of file times
+  // can leave a file's stamp as it was.
+  if (std::optional<Table> kept = dir.takeKept(file); kept && holdsExactly(*bytes, *kept, name)) {
+    return std::move(*kept);
+  }
   Table table(layout);
-  table.records() = parseRecords(layout, bytes, file.filename().string());
+  bool canonical = false;
+  // The sections save what they load: each record keeps its line, so the first save formats
+  // only the records changed since.
+  table.records() = parseKeepingLines(layout, bytes, name, canonical);
   return table;
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "data/files.h"
+#include "data/os_files.h"
 #include "data/table.h"
 #include "data/writer.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +20,11 @@
 #include <vector>
 
 namespace data {
+
+/// The size from which a file's parsed table is worth keeping between events (AppDir::keep):
+/// a smaller one is parsed again in less time than it takes to notice, and holding it would
+/// only add to the memory of the program's start.
+inline constexpr std::uint64_t kKeptTableMinBytes = std::uint64_t{1} << 20;
 
 class AppDir {
 public:
@@ -73,7 +80,26 @@ public:
                  Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
   void replaceWithTemp(const std::filesystem::path& file, Flush flush = Flush::ToDisk);
 
+  /// Keeps `table`, which holds what the working file of `id` holds now, so that the next
+  /// loadTable of that file takes it instead of parsing the file again. The file stays the
+  /// truth: the table is taken only while the file is the one it was (the same file, size and
+  /// times) and still holds, byte for byte, what the table would write; a file changed
+  /// meanwhile, by the program or behind its back, is read and parsed afresh. A table of a file
+  /// smaller than kKeptTableMinBytes is not kept.
+  void keep(FileId id, Table table);
+  /// The table kept for `file`, given up (kept once, taken once), when the file's stamp is
+  /// still the one it had when kept; the caller still compares the bytes.
+  std::optional<Table> takeKept(const std::filesystem::path& file);
+
 private:
+  /// A table kept between events, and the stamp of its file when it was kept.
+  struct Kept {
+    std::filesystem::path file;
+    os::Stamp stamp;
+    Table table;
+  };
+  void dropKept(const std::filesystem::path& file);
+
   /// A save put off to the end of the event being handled.
   struct PendingSave {
     std::filesystem::path file;
@@ -96,6 +122,7 @@ private:
   Writer* writer_;
   std::vector<PendingSave> pending_; ///< in the order first asked for
   std::vector<LastChange> last_;     ///< after pending_, in the order first asked for
+  std::vector<Kept> kept_;
   int depth_ = 0;
 };
 

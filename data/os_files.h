@@ -62,6 +62,22 @@ int statusOf(const std::filesystem::path& name, Status& status);
 /// Mode of a file new to the folder: for the owner alone, as the folder holds personal results.
 FileMode newFileMode();
 
+/// What tells one version of a file from another without reading it: the file itself (its
+/// volume and number there), its size and the times of its last change of contents and of
+/// state, as finely as the system keeps them. A file replaced by another, written to or
+/// touched gives another stamp, unless the change fell within the same tick of the system's
+/// clock of file times, which is why a stamp alone never vouches for a file's bytes.
+struct Stamp {
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0; ///< in the system's own units
+  std::int64_t changed = 0;  ///< the same; on a system that keeps no such time, 0
+  bool operator==(const Stamp&) const = default;
+};
+/// The stamp of `file` (links followed, as reading follows them). ENOENT when it is missing.
+int stampOf(const std::filesystem::path& file, Stamp& stamp);
+
 /// Opens `file` for reading, following links. Never waits: a pipe or a device at the name
 /// opens at once (or fails), so that readingKind can refuse it.
 int openForReading(const std::filesystem::path& file, File& out);

@@ -85,6 +85,22 @@ int openForReading(const std::filesystem::path& file, File& out) {
   return 0;
 }
 
+int stampOf(const std::filesystem::path& file, Stamp& stamp) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    return errno;
+  }
+  auto ns = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+  };
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.number = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = ns(st.st_mtim);
+  stamp.changed = ns(st.st_ctim);
+  return 0;
+}
+
 int kindAndSize(const File& file, Kind& kind, std::uint64_t& size) {
   struct stat st {};
   if (::fstat(fdOf(file), &st) != 0) {

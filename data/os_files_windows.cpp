@@ -219,6 +219,33 @@ int openForReading(const std::filesystem::path& file, File& out) {
   return 0;
 }
 
+int stampOf(const std::filesystem::path& file, Stamp& stamp) {
+  // Opened for its attributes alone, sharing everything, so no other program is kept waiting.
+  HANDLE h = ::CreateFileW(nativeName(file).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return lastError();
+  }
+  File opened;
+  opened.adopt(toNative(h));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) {
+    return lastError();
+  }
+  auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.number = join(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = join(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.modified = static_cast<std::int64_t>(
+      join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  FILE_BASIC_INFO basic{};
+  stamp.changed = ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)
+                      ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
+                      : 0;
+  return 0;
+}
+
 int kindAndSize(const File& file, Kind& kind, std::uint64_t& size) {
   // A console, a pipe or a printer is no disk file, and reading one could wait for ever.
   if (::GetFileType(handleOf(file)) != FILE_TYPE_DISK) {

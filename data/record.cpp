@@ -1,8 +1,10 @@
 #include "data/record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace data {
 
@@ -136,12 +138,20 @@ public:
   static std::vector<Value>& values(Record& r) { return r.values_; }
   static const std::vector<Value>& values(const Record& r) { return r.values_; }
   /// The line, CR LF included, kept for `layout`; nullptr when the record changed since.
-  static const std::string* keptLine(const Record& r, const Layout& layout) {
+  static const std::string_view* keptLine(const Record& r, const Layout& layout) {
     return r.lineLayout_ == &layout ? &r.line_ : nullptr;
   }
+  /// Keeps `line` (CR LF included), read in canonical form from the bytes `owner` holds, as
+  /// the record's line for `layout`.
+  static void keepLine(Record& r, const Layout& layout, const std::shared_ptr<std::string>& owner,
+                       std::string_view line) {
+    r.lineOwner_ = owner;
+    r.line_ = line;
+    r.lineLayout_ = &layout;
+  }
   /// Formats the record into its kept line (throws DataError as formatInto does).
-  static const std::string& formatKept(const Record& r, const Layout& layout, int recordNo,
-                                       std::string_view fileName);
+  static std::string_view formatKept(const Record& r, const Layout& layout, int recordNo,
+                                     std::string_view fileName);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +231,31 @@ template <class T> bool setAs(std::vector<Value>& values, int field, T v, const 
 
 } // namespace
 
+Record& Record::operator=(const Record& other) {
+  if (this != &other) {
+    values_ = other.values_;
+    lineOwner_.reset();
+    line_ = {};
+    lineLayout_ = nullptr;
+  }
+  return *this;
+}
+
+Record::Record(Record&& other) noexcept
+    : values_(std::move(other.values_)), lineOwner_(std::move(other.lineOwner_)),
+      line_(std::exchange(other.line_, {})),
+      lineLayout_(std::exchange(other.lineLayout_, nullptr)) {}
+
+Record& Record::operator=(Record&& other) noexcept {
+  if (this != &other) {
+    values_ = std::move(other.values_);
+    lineOwner_ = std::move(other.lineOwner_);
+    line_ = std::exchange(other.line_, {});
+    lineLayout_ = std::exchange(other.lineLayout_, nullptr);
+  }
+  return *this;
+}
+
 void Record::setText(int field, std::string value) {
   if (setAs<std::string>(values_, field, std::move(value), "text")) {
     lineLayout_ = nullptr;
@@ -228,18 +263,89 @@ void Record::setText(int field, std::string value) {
 }
 void Record::setI16(int field, std::int16_t value) {
   if (setAs<std::int32_t>(values_, field, value, "a number")) {
-    lineLayout_ = nullptr;
+    numberChanged(field);
   }
 }
 void Record::setI32(int field, std::int32_t value) {
   if (setAs<std::int32_t>(values_, field, value, "a number")) {
-    lineLayout_ = nullptr;
+    numberChanged(field);
   }
 }
 void Record::setTruth(int field, bool value) {
   if (setAs<std::int32_t>(values_, field, value ? kTrue : kFalse, "a truth value")) {
-    lineLayout_ = nullptr;
+    numberChanged(field);
   }
+}
+
+void Record::numberChanged(int field) {
+  // A shuffle or an answer changes one short field of records whose texts run to hundreds of
+  // bytes: the field is rewritten in place of formatting the whole line again. Anything out of
+  // the ordinary drops the line, and the next save formats the record in full (and reports
+  // what is wrong with it).
+  const Layout* layout = lineLayout_;
+  lineLayout_ = nullptr;
+  if (layout == nullptr || values_.size() != layout->fields.size()) {
+    return;
+  }
+  const FieldType type = layout->fields[static_cast<std::size_t>(field - 1)].type;
+  const auto* n = std::get_if<std::int32_t>(&values_[static_cast<std::size_t>(field - 1)]);
+  if (n == nullptr) {
+    return;
+  }
+  char buf[16];
+  std::string_view text;
+  switch (type) {
+  case FieldType::Bool:
+    text = *n != 0 ? "#TRUE#" : "#FALSE#";
+    break;
+  case FieldType::Int16:
+    if (*n < std::numeric_limits<std::int16_t>::min() ||
+        *n > std::numeric_limits<std::int16_t>::max()) {
+      return;
+    }
+    [[fallthrough]];
+  case FieldType::Int32: {
+    const auto res = std::to_chars(buf, buf + sizeof buf, *n);
+    text = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    break;
+  }
+  case FieldType::Text:
+  case FieldType::Date:
+    return;
+  }
+  // In a kept line every text is quoted and holds no quote, and no other field holds a comma.
+  std::size_t pos = 0;
+  for (int f = 1; f < field; ++f) {
+    if (pos < line_.size() && line_[pos] == '"') {
+      pos = line_.find('"', pos + 1);
+      if (pos == std::string::npos) {
+        return;
+      }
+      ++pos;
+    } else {
+      pos = line_.find(',', pos);
+    }
+    if (pos >= line_.size() || line_[pos] != ',') {
+      return;
+    }
+    ++pos;
+  }
+  std::size_t end = field == layout->fieldCount() ? line_.size() - 2 : line_.find(',', pos);
+  if (end == std::string::npos || end < pos || line_.size() < 2) {
+    return;
+  }
+  if (end - pos == text.size()) {
+    // Where the line lies, which is this record's alone.
+    const auto at = static_cast<std::size_t>(line_.data() - lineOwner_->data()) + pos;
+    std::copy(text.begin(), text.end(), lineOwner_->begin() + static_cast<std::ptrdiff_t>(at));
+  } else {
+    std::string line;
+    line.reserve(line_.size() - (end - pos) + text.size());
+    line.append(line_.substr(0, pos)).append(text).append(line_.substr(end));
+    lineOwner_ = std::make_shared<std::string>(std::move(line));
+    line_ = *lineOwner_;
+  }
+  lineLayout_ = layout;
 }
 void Record::setDate(int field, Date value) {
   if (setAs<Date>(values_, field, value, "a date")) {
@@ -354,13 +460,15 @@ std::string formatRecords(const Layout& layout, const std::vector<Record>& recor
   return out;
 }
 
-const std::string& RecordCodec::formatKept(const Record& r, const Layout& layout, int recordNo,
-                                           std::string_view fileName) {
-  // Into the old line's room; until it is whole the record keeps no line.
+std::string_view RecordCodec::formatKept(const Record& r, const Layout& layout, int recordNo,
+                                         std::string_view fileName) {
+  // Until it is whole the record keeps no line.
   r.lineLayout_ = nullptr;
-  r.line_.clear();
-  formatInto(r.line_, layout, r, recordNo, fileName);
-  r.line_ += "\r\n";
+  std::string line;
+  formatInto(line, layout, r, recordNo, fileName);
+  line += "\r\n";
+  r.lineOwner_ = std::make_shared<std::string>(std::move(line));
+  r.line_ = *r.lineOwner_;
   r.lineLayout_ = &layout;
   return r.line_;
 }
@@ -372,7 +480,7 @@ std::vector<std::string_view> recordLines(const Layout& layout, const std::vecto
   int recordNo = 0;
   for (const Record& r : records) {
     ++recordNo;
-    const std::string* kept = RecordCodec::keptLine(r, layout);
+    const std::string_view* kept = RecordCodec::keptLine(r, layout);
     lines.emplace_back(kept ? *kept : RecordCodec::formatKept(r, layout, recordNo, fileName));
   }
   return lines;
@@ -388,8 +496,11 @@ namespace {
 class Parser {
 public:
   /// With `keep` false the parser only checks the bytes and builds no records.
-  Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true)
-      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep) {}
+  /// With `lines` the bytes are `*lines`, and each record read in canonical form keeps its line
+  /// in them.
+  Parser(const Layout& layout, std::string_view bytes, std::string_view fileName, bool keep = true,
+         std::shared_ptr<std::string> lines = nullptr)
+      : layout_(layout), s_(bytes), fileName_(fileName), keep_(keep), lines_(std::move(lines)) {}
 
   std::vector<Record> run() {
     std::vector<Record> records;
@@ -467,6 +578,18 @@ private:
   }
 
   Record readRecord(int recordNo) {
+    const std::size_t recordStart = pos_;
+    const bool canonicalBefore = canonical_;
+    canonical_ = true;
+    Record record = readFields(recordNo);
+    if (lines_ && canonical_) {
+      RecordCodec::keepLine(record, layout_, lines_, s_.substr(recordStart, pos_ - recordStart));
+    }
+    canonical_ = canonical_ && canonicalBefore;
+    return record;
+  }
+
+  Record readFields(int recordNo) {
     Record record;
     auto& values = RecordCodec::values(record);
     const int count = layout_.fieldCount();
@@ -660,6 +783,7 @@ private:
   std::size_t pos_ = 0;
   int line_ = 1;
   bool keep_;
+  std::shared_ptr<std::string> lines_;
   bool canonical_ = true;
 };
 
@@ -679,6 +803,15 @@ bool checkRecords(const Layout& layout, std::string_view bytes, std::string_view
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName, bool& canonical) {
   Parser parser(layout, bytes, fileName);
+  std::vector<Record> records = parser.run();
+  canonical = parser.canonical();
+  return records;
+}
+
+std::vector<Record> parseKeepingLines(const Layout& layout, std::shared_ptr<std::string> bytes,
+                                      std::string_view fileName, bool& canonical) {
+  const std::string_view text = *bytes;
+  Parser parser(layout, text, fileName, true, std::move(bytes));
   std::vector<Record> records = parser.run();
   canonical = parser.canonical();
   return records;

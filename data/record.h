@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ using Value = std::variant<std::string, std::int32_t, Date>;
 class Record {
 public:
   Record() = default;
+  /// A copy has the fields only: the line kept for a record is its own to rewrite in place.
+  Record(const Record& other) : values_(other.values_) {}
+  Record& operator=(const Record& other);
+  Record(Record&& other) noexcept;
+  Record& operator=(Record&& other) noexcept;
+  ~Record() = default;
   /// A record of `layout` with every field empty, 0 or False.
   explicit Record(const Layout& layout);
 
@@ -84,10 +91,17 @@ public:
 
 private:
   friend class RecordCodec;
+  /// Brings the kept line in step with the number field `field` just changed, or drops it.
+  void numberChanged(int field);
   std::vector<Value> values_;
   // The record's line (CR LF included) as formatRecords last wrote it for `lineLayout_`, so a
-  // save formats only the records that changed since; any change to a field drops it.
-  mutable std::string line_;
+  // save formats only the records that changed since; any change to a field drops it. The
+  // lines of records read together stay where they were read, in the file's bytes that they
+  // share: unchanged neighbours lie side by side, and a save writes them as one piece. A number
+  // rewritten at the same length is rewritten there; no other record reads those bytes, since
+  // a copy keeps no line and a move takes it along.
+  mutable std::shared_ptr<std::string> lineOwner_;
+  mutable std::string_view line_;
   mutable const Layout* lineLayout_ = nullptr;
 };
 
@@ -108,6 +122,10 @@ std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
 /// records, so a copy can write them as they are instead of formatting every record again.
 std::vector<Record> parseRecords(const Layout& layout, std::string_view bytes,
                                  std::string_view fileName, bool& canonical);
+/// As above; each record read in canonical form also keeps its line, so the first save of
+/// records that are to be saved again formats only those that changed.
+std::vector<Record> parseKeepingLines(const Layout& layout, std::shared_ptr<std::string> bytes,
+                                      std::string_view fileName, bool& canonical);
 /// Checks a whole file's bytes exactly as parseRecords reads them (throwing the same
 /// DataError) without keeping any record; returns whether they are canonical as above.
 bool checkRecords(const Layout& layout, std::string_view bytes, std::string_view fileName);

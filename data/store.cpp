@@ -1,11 +1,16 @@
 #include "data/store.h"
 
+#include "data/check.h"
 #include "data/os_files.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace data {
@@ -190,30 +195,46 @@ StoreTables decript_codetext(const std::filesystem::path& appDir) {
   return decript_codetext(dir);
 }
 
-StoreTables decript_codetext(AppDir& dir) {
+namespace {
+
+/// The copy of the eleven store files over their working files: each read (and, with `store`,
+/// parsed into its table) and written beside its working file in turn, then all replacing the
+/// working files (see decript_codetext). `allCanonical` tells whether every file was copied as
+/// read; `status` gets the bytes of the test status file.
+void copyToWorking(AppDir& dir, StoreTables* store, bool& allCanonical, std::string& status) {
   const std::filesystem::path& appDir = dir.path();
-  recoverStore(appDir);
+  allCanonical = true;
   // All eleven are read and checked before any working file is replaced. Each is written
   // beside its working file as soon as it is checked, so only one file's bytes are held at a
   // time besides the records. A file already in canonical form (as the program writes it) is
   // copied as read, without formatting it again.
-  StoreTables store = emptyStore();
   std::size_t written = 0;
   try {
     for (; written < kCopyOrder.size(); ++written) {
       const FileId id = kCopyOrder[written];
       const std::filesystem::path file = storePath(appDir, id);
-      Table& t = store.of(id);
-      std::string bytes = readFile(file);
-      bool canonical = false;
-      t.records() = parseRecords(t.layout(), bytes, file.filename().string(), canonical);
-      if (!canonical) {
-        bytes = formatRecords(t.layout(), t.records(), workingName(id));
+      auto read = std::make_shared<std::string>(readFile(file));
+      bool canonical = true;
+      std::string formatted;
+      if (store) {
+        Table& t = store->of(id);
+        // The records of a table the folder will keep for the sections keep their lines in
+        // the bytes as read.
+        t.records() = read->size() >= kKeptTableMinBytes
+                          ? parseKeepingLines(t.layout(), read, file.filename().string(), canonical)
+                          : parseRecords(t.layout(), *read, file.filename().string(), canonical);
+        if (!canonical) {
+          formatted = formatRecords(t.layout(), t.records(), workingName(id));
+        }
+      }
+      allCanonical = allCanonical && canonical;
+      if (id == FileId::tsgd) {
+        status = canonical ? *read : formatted;
       }
       // The working files are copies of the store, made afresh at every start before anything
       // reads them; a power cut cannot lose anything of them that the store does not hold, so
       // they are not flushed (which would cost the start-up a disk flush per file).
-      const std::string_view piece = bytes;
+      const std::string_view piece = canonical ? std::string_view(*read) : formatted;
       dir.writeTemp(workingPath(appDir, id), std::span(&piece, 1), Flush::Later);
     }
   } catch (...) {
@@ -232,7 +253,196 @@ StoreTables decript_codetext(AppDir& dir) {
       throw;
     }
   }
+}
+
+StoreTables copyStoreParsed(AppDir& dir, bool& allCanonical) {
+  recoverStore(dir.path());
+  StoreTables store = emptyStore();
+  std::string status;
+  copyToWorking(dir, &store, allCanonical, status);
   return store;
+}
+
+} // namespace
+
+StoreTables decript_codetext(AppDir& dir) {
+  bool allCanonical = false;
+  return copyStoreParsed(dir, allCanonical);
+}
+
+namespace {
+
+constexpr std::string_view kCheckedHeader = "korvat store check 1\n";
+
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) {
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return h;
+}
+
+using Stamps = std::array<os::Stamp, kCopyOrder.size()>;
+
+/// The stamps of the eleven store files; false when one cannot be had.
+bool storeStamps(const std::filesystem::path& appDir, Stamps& stamps) {
+  for (std::size_t i = 0; i < kCopyOrder.size(); ++i) {
+    if (os::stampOf(storePath(appDir, kCopyOrder[i]), stamps[i]) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string checkedText(const Stamps& stamps, std::string_view problem) {
+  std::string text(kCheckedHeader);
+  for (const os::Stamp& s : stamps) {
+    text += std::to_string(s.volume) + ' ' + std::to_string(s.number) + ' ' +
+            std::to_string(s.size) + ' ' + std::to_string(s.modified) + ' ' +
+            std::to_string(s.changed) + '\n';
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  text += "problem ";
+  for (const char c : problem) {
+    text += kHex[static_cast<unsigned char>(c) >> 4];
+    text += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  text += '\n';
+  text += "sum " + std::to_string(fnv1a(text)) + '\n';
+  return text;
+}
+
+/// What the record of the last check says: its stamps and the problem it found. Anything out
+/// of the ordinary in the file (damaged, cut short, of another version) makes it say nothing.
+std::optional<std::pair<Stamps, std::string>> readChecked(const std::filesystem::path& file) {
+  std::string text;
+  try {
+    text = readFile(file);
+  } catch (const DataError&) {
+    return std::nullopt;
+  }
+  const std::size_t sumAt = text.rfind("sum ");
+  if (sumAt == std::string::npos ||
+      text.substr(sumAt) !=
+          "sum " + std::to_string(fnv1a(std::string_view(text).substr(0, sumAt))) + '\n') {
+    return std::nullopt;
+  }
+  std::string_view rest(text);
+  if (!rest.starts_with(kCheckedHeader)) {
+    return std::nullopt;
+  }
+  rest.remove_prefix(kCheckedHeader.size());
+  auto number = [&](auto& out, char end) {
+    const auto res = std::from_chars(rest.data(), rest.data() + rest.size(), out);
+    if (res.ec != std::errc() || res.ptr == rest.data() + rest.size() || *res.ptr != end) {
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(res.ptr - rest.data()) + 1);
+    return true;
+  };
+  Stamps stamps;
+  for (os::Stamp& s : stamps) {
+    if (!number(s.volume, ' ') || !number(s.number, ' ') || !number(s.size, ' ') ||
+        !number(s.modified, ' ') || !number(s.changed, '\n')) {
+      return std::nullopt;
+    }
+  }
+  if (!rest.starts_with("problem ")) {
+    return std::nullopt;
+  }
+  rest.remove_prefix(8);
+  std::string problem;
+  auto hexValue = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  while (rest.size() >= 2 && rest[0] != '\n') {
+    const int high = hexValue(rest[0]);
+    const int low = hexValue(rest[1]);
+    if (high < 0 || low < 0) {
+      return std::nullopt;
+    }
+    problem += static_cast<char>(high * 16 + low);
+    rest.remove_prefix(2);
+  }
+  if (rest.empty() || rest[0] != '\n' || rest.substr(1) != std::string_view(text).substr(sumAt)) {
+    return std::nullopt;
+  }
+  return std::pair{stamps, problem};
+}
+
+/// The first error the check of the bank finds, as "place: message"; empty when none.
+std::string firstBankError(const StoreTables& tables) {
+  for (const Problem& problem : checkStore(tables)) {
+    if (problem.severity == Problem::Severity::Error) {
+      return problem.place + ": " + problem.message;
+    }
+  }
+  return {};
+}
+
+bool statusTaken(std::string_view status) {
+  Table t(layoutOf(FileId::tsgd));
+  t.records() = parseRecords(t.layout(), status, storeName(FileId::tsgd));
+  const ConstRows<Tsgd> rows(t);
+  return rows.size() >= 1 && rows[1].get(Tsgd::taken);
+}
+
+} // namespace
+
+StartUpCopy startUpCopy(AppDir& dir, bool remember) {
+  const std::filesystem::path& appDir = dir.path();
+  const std::filesystem::path record = appDir / kCheckedName;
+  recoverStore(appDir);
+  Stamps before{};
+  const bool stamped = remember && storeStamps(appDir, before);
+  if (stamped) {
+    if (auto checked = readChecked(record); checked && checked->first == before) {
+      // The very files the last start checked: copied as they are.
+      bool allCanonical = false;
+      std::string status;
+      copyToWorking(dir, nullptr, allCanonical, status);
+      Stamps after{};
+      if (storeStamps(appDir, after) && after == before) {
+        return StartUpCopy{checked->second, statusTaken(status), std::nullopt};
+      }
+      // Changed while being copied: copied and checked again below.
+    }
+  }
+  bool allCanonical = false;
+  StoreTables tables = copyStoreParsed(dir, allCanonical);
+  StartUpCopy copy{firstBankError(tables), false, std::nullopt};
+  const ConstRows<Tsgd> status = std::as_const(tables).rows<Tsgd>();
+  copy.taken = status.size() >= 1 && status[1].get(Tsgd::taken);
+  copy.tables = std::move(tables);
+  // Recorded for the next start only when the bank is sound (a refused start leaves the folder
+  // as it was), each file was copied as read and none changed
+  // meanwhile, and when each was last changed before this start wrote its working copy: a
+  // change within the same tick of the clock of file times could leave a stamp as it was,
+  // but any change from now on falls in a later tick than the one recorded.
+  Stamps after{};
+  os::Stamp copied{};
+  bool record_ = stamped && allCanonical && copy.bankProblem.empty() &&
+                 storeStamps(appDir, after) && after == before;
+  for (std::size_t i = 0; record_ && i < kCopyOrder.size(); ++i) {
+    record_ = os::stampOf(workingPath(appDir, kCopyOrder[i]), copied) == 0 &&
+              before[i].modified < copied.modified && before[i].changed < copied.modified;
+  }
+  try {
+    if (record_) {
+      dir.write(record, checkedText(before, copy.bankProblem), Flush::Later);
+    } else if (remember) {
+      dir.remove(record);
+    }
+  } catch (const DataError&) {
+    // Only the next start's shortcut is lost.
+  }
+  return copy;
+}
+
+void keepWorkingTables(AppDir& appDir, StoreTables&& tables) {
+  for (FileId id : kCopyOrder) {
+    appDir.keep(id, std::move(tables.of(id)));
+  }
 }
 
 void Save_Data_Files(const std::filesystem::path& appDir) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ std::vector<std::string> storeFilesIn(const std::filesystem::path& dir);
 StoreTables decript_codetext(AppDir& appDir);
 /// The same on the folder `appDir`, written through the system's writer.
 StoreTables decript_codetext(const std::filesystem::path& appDir);
+/// The name, in the application folder, of the record of the last start-up check (startUpCopy).
+inline constexpr const char* kCheckedName = "korvat.checked";
+
+/// What the start-up copy learned of the store.
+struct StartUpCopy {
+  std::string bankProblem;           ///< "place: message" of the bank's first error; empty: none
+  bool taken = false;                ///< the store's test status says the test was taken
+  std::optional<StoreTables> tables; ///< the tables copied, when this start parsed them
+};
+/// The copy of every start (decript_codetext) and the check of its bank (checkStore). With
+/// `remember`, when the store files are the very ones the last start checked (the same files, sizes
+/// and times, as kCheckedName records them), they are copied as they are, without being parsed and
+/// checked again, and the bank problem is the one recorded; otherwise they are parsed and checked,
+/// and the outcome of a check that found no error recorded for the next start. A store file changed
+/// since, by the program's commit or behind its back, is checked afresh. Without `remember`
+/// nothing is recorded and a record left is not used. Throws DataError as decript_codetext does.
+StartUpCopy startUpCopy(AppDir& appDir, bool remember);
+/// Hands the tables decript_codetext returned to the folder to keep (AppDir::keep), so the
+/// sections take them instead of parsing the working files again.
+void keepWorkingTables(AppDir& appDir, StoreTables&& tables);
 
 /// Thrown by Save_Data_Files when the store took the test but a working file could not be
 /// cleared afterwards: the results are saved, and the next start copies the store over the

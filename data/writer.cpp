@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
+#include <vector>
 
 namespace data {
 
@@ -137,50 +139,76 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
   if (int err = createTemp(temp, file, mode, fd); err != 0) {
     failWith("cannot save", file, err);
   }
+  // The pieces are a table's lines, some hundred bytes each, but the lines of records that
+  // did not change since they were read lie side by side in the bytes read: such neighbours go
+  // to the system as one piece, straight from where they are. The short pieces left between
+  // them (the changed lines) are gathered into a block, since a call that walks a thousand
+  // short pieces costs the system far more than a copy.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  constexpr std::size_t kDirect = std::size_t{64} << 10;
+  std::vector<std::string_view> joined;
   std::size_t total = 0;
   for (std::string_view piece : pieces) {
     total += piece.size();
-  }
-  std::size_t done = 0;
-  std::size_t piece = 0; // the piece that holds byte `done`, and where in it
-  std::size_t offset = 0;
-  while (done < total) {
-    // Up to a batch of pieces per call; the system takes them in order.
-    constexpr std::size_t kBatch = 1024;
-    std::string_view batch[kBatch];
-    std::size_t count = 0;
-    std::size_t batchBytes = 0;
-    for (std::size_t i = piece, from = offset; i < pieces.size() && count < kBatch; ++i, from = 0) {
-      const std::size_t length = std::min(pieces[i].size() - from, total - done - batchBytes);
-      if (length == 0) {
-        if (done + batchBytes == total) {
-          break;
-        }
-        continue;
-      }
-      batch[count++] = pieces[i].substr(from, length);
-      batchBytes += length;
+    if (piece.empty()) {
+      continue;
     }
-    std::size_t n = 0;
-    if (int err = os::writeSome(fd, std::span(batch, count), n); err != 0) {
-      abandon("cannot write", err);
-    }
-    if (n == 0) {
-      abandon("cannot write", EIO); // no progress and no error: never loop on it
-    }
-    done += n;
-    for (std::size_t left = n; left > 0;) {
-      const std::size_t rest = pieces[piece].size() - offset;
-      if (left < rest) {
-        offset += left;
-        left = 0;
-      } else {
-        left -= rest;
-        ++piece;
-        offset = 0;
-      }
+    if (!joined.empty() && joined.back().data() + joined.back().size() == piece.data()) {
+      joined.back() = std::string_view(joined.back().data(), joined.back().size() + piece.size());
+    } else {
+      joined.push_back(piece);
     }
   }
+  // A file of a megabyte or more gathers into one block per thread, kept between writes: a
+  // fresh megabyte per save would cost the system a page fault per page each time. A smaller
+  // file's block goes with the write.
+  thread_local std::string large;
+  std::string small;
+  std::string& block = total >= kBlock ? large : small;
+  block.clear();
+  block.reserve(std::min(total, kBlock));
+  std::vector<std::string_view> out; // in order: pieces in place and runs of the block
+  auto writeOut = [&] {
+    std::span<const std::string_view> rest(out);
+    std::size_t skip = 0; // bytes of rest.front() already written
+    while (!rest.empty()) {
+      std::vector<std::string_view> call(rest.begin(), rest.end());
+      call.front().remove_prefix(skip);
+      std::size_t n = 0;
+      if (int err = os::writeSome(fd, call, n); err != 0) {
+        abandon("cannot write", err);
+      }
+      if (n == 0) {
+        abandon("cannot write", EIO); // no progress and no error: never loop on it
+      }
+      n += skip;
+      skip = 0;
+      while (!rest.empty() && n >= rest.front().size()) {
+        n -= rest.front().size();
+        rest = rest.subspan(1);
+      }
+      skip = n;
+    }
+    out.clear();
+    block.clear();
+  };
+  for (std::string_view piece : joined) {
+    if (piece.size() >= kDirect) {
+      out.push_back(piece);
+      continue;
+    }
+    if (block.size() + piece.size() > block.capacity()) {
+      writeOut();
+    }
+    const char* at = block.data() + block.size();
+    block += piece; // within the capacity: the runs already taken stay where they are
+    if (!out.empty() && out.back().data() + out.back().size() == at) {
+      out.back() = std::string_view(out.back().data(), out.back().size() + piece.size());
+    } else {
+      out.emplace_back(at, piece.size());
+    }
+  }
+  writeOut();
   if (flush == Flush::ToDisk) {
     if (int err = os::flushFile(fd); err != 0) {
       abandon("cannot flush", err);

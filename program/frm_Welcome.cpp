@@ -4,6 +4,8 @@
 #include "data/store.h"
 #include "program/resume.h"
 
+#include <utility>
+
 namespace program {
 
 frm_Welcome::frm_Welcome(ui::Application& app) : app::Screen(app, "frm_Welcome") {
@@ -23,23 +25,19 @@ frm_Welcome::frm_Welcome(ui::Application& app) : app::Screen(app, "frm_Welcome")
 }
 
 void frm_Welcome::Form_Load() {
-  // The copied tables are needed only to check the bank and read the test status; they go
-  // before the window is built (the sections load what they need from the working files).
   // A test cut short is offered first, before the store is copied over its working files.
   if (offerResume(*this))
     return;
+  // The copied tables check the bank and give the test status; the folder keeps them for the
+  // sections, which take them while the working files still hold what they hold.
   bool taken = false;
   try {
     // The copy finishes or drops a commit an earlier run left unfinished first.
-    const data::StoreTables tables = data::decript_codetext(appDir());
-    for (const auto& problem : data::checkStore(tables)) {
-      if (problem.severity == data::Problem::Severity::Error) {
-        session().bankProblem = problem.place + ": " + problem.message;
-        break;
-      }
-    }
-    const auto status = tables.rows<data::Tsgd>();
-    taken = status.size() >= 1 && status[1].get(data::Tsgd::taken);
+    data::StartUpCopy copy = data::startUpCopy(appDir(), session().rememberStoreCheck);
+    session().bankProblem = copy.bankProblem;
+    taken = copy.taken;
+    if (copy.tables)
+      data::keepWorkingTables(appDir(), std::move(*copy.tables));
   } catch (const data::DataError& e) {
     platform().messageBox({std::string("The test files could not be prepared, so no test "
                                        "can start.\r\n\r\n") +

@@ -34,6 +34,11 @@ TEST_P(RoundTrip, SavesCanonicalBytes) {
   EXPECT_EQ(canonical, c.input == c.saved);
   // Canonical output is a fixed point.
   EXPECT_EQ(formatRecords(layout, parseRecords(layout, saved, "test.enc")), saved);
+  // Records that keep the lines they were read from save the same bytes: only a line read in
+  // canonical form is kept as it was.
+  EXPECT_EQ(formatRecords(layout, parseKeepingLines(layout, std::make_shared<std::string>(c.input),
+                                                    "test.enc", canonical)),
+            c.saved);
 }
 
 const std::string kCanonicalQuestion =
@@ -325,6 +330,50 @@ TEST(Files, FieldTypesOfTheBanks) {
   for (const Expect& c : cases) {
     SCOPED_TRACE(std::string(shortName(c.id)) + " field " + std::to_string(c.field));
     EXPECT_EQ(layoutOf(c.id).fields[static_cast<std::size_t>(c.field - 1)].type, c.type);
+  }
+}
+
+// A number field set in a record that keeps its line is rewritten inside the line: the saved
+// line is what formatting the record afresh gives, whatever field and value.
+TEST(KeptLine, FollowsEveryNumberFieldSet) {
+  const Layout& layout = layoutOf(FileId::qpsd);
+  struct Case {
+    int field;
+    std::int32_t value;
+  };
+  for (const Case c : {Case{8, 5}, Case{8, -32768}, Case{9, 32767}, Case{10, 12}, Case{11, 0},
+                       Case{11, -1}, Case{13, 2147483647}, Case{13, -7}}) {
+    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(c.value);
+    bool canonical = false;
+    // Two records read together share the bytes they were read from; changing the first must
+    // leave the second's line as read, and a copy taken before the change as it was.
+    const auto read = std::make_shared<std::string>(kCanonicalQuestion);
+    std::vector<Record> records = parseKeepingLines(layout, read, "t", canonical);
+    ASSERT_EQ(records.size(), 2u);
+    const Record second = records[1];
+    const std::vector<Record> before = records;
+    {
+      Record& r = records[0];
+      if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Bool) {
+        r.setTruth(c.field, c.value != 0);
+      } else if (layout.fields[static_cast<std::size_t>(c.field - 1)].type == FieldType::Int16) {
+        r.setI16(c.field, static_cast<std::int16_t>(c.value));
+      } else {
+        r.setI32(c.field, c.value);
+      }
+      // A second change of the same line, in another field.
+      r.setI16(9, static_cast<std::int16_t>(r.i16(9) == 1 ? 2 : 1));
+    }
+    std::string fresh;
+    for (const Record& r : records) {
+      fresh += formatRecord(layout, r) + "\r\n";
+    }
+    EXPECT_EQ(formatRecords(layout, records), fresh);
+    EXPECT_EQ(records[1], second);
+    EXPECT_EQ(formatRecords(layout, before), kCanonicalQuestion);
+    const std::string secondLine = kCanonicalQuestion.substr(kCanonicalQuestion.find("\"P2\""));
+    EXPECT_EQ(fresh.substr(fresh.size() - secondLine.size()), secondLine);
   }
 }
 

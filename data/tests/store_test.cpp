@@ -2,9 +2,12 @@
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace data {
 namespace {
@@ -241,6 +244,105 @@ TEST(CommitCrash, StoreIsWholeOldOrWholeNewAfterACrashAtEveryStep) {
     }
     EXPECT_NO_THROW(decript_codetext(dir.path()));
   }
+}
+
+// The start-up check remembered between starts: the very store files the last start checked
+// are copied without being parsed again, and any change to one since, even one that keeps its
+// size and puts its old time back, is checked afresh.
+class RememberedCheck : public StoreTest {
+public:
+  using StoreTest::app;
+  RememberedCheck() {
+    // A file changed in the same tick of the clock of file times as the start that reads it is
+    // never vouched for by its stamp: the store is older than that here, as it is in use.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  StartUpCopy start(bool remember = true) {
+    AppDir dir(app());
+    return startUpCopy(dir, remember);
+  }
+  std::filesystem::path record() const { return app() / kCheckedName; }
+  /// Sets the level of the first Problem Solving question to 7 (one digit for another, the
+  /// size unchanged) in place, as an editor would, and puts the file's old time back.
+  void breakLevelInPlace() {
+    const std::filesystem::path file = storePath(app(), FileId::qpsd);
+    const auto time = std::filesystem::last_write_time(file);
+    TableOf<Qpsd> bank(loadTable(file, layoutOf(FileId::qpsd)));
+    ASSERT_LT(bank[1].get(Qpsd::level), 10);
+    bank[1].set(Qpsd::level, std::int16_t{7});
+    const std::string bytes = formatRecords(bank.layout(), bank.records());
+    ASSERT_EQ(bytes.size(), std::filesystem::file_size(file));
+    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+    std::filesystem::last_write_time(file, time);
+  }
+};
+
+TEST_F(RememberedCheck, AnUnchangedStoreIsCopiedWithoutBeingParsedAgain) {
+  const StartUpCopy first = start();
+  EXPECT_TRUE(first.tables.has_value());
+  EXPECT_EQ(first.bankProblem, "");
+  ASSERT_TRUE(std::filesystem::exists(record()));
+  changeWorkingFiles();
+  const StartUpCopy second = start();
+  EXPECT_FALSE(second.tables.has_value()) << "the store was parsed again";
+  EXPECT_EQ(second.bankProblem, "");
+  EXPECT_EQ(second.taken, first.taken);
+  for (FileId id : kCopyOrder) {
+    EXPECT_EQ(readFile(workingPath(app(), id)), readFile(storePath(app(), id))) << storeName(id);
+  }
+}
+
+TEST_F(RememberedCheck, AStoreChangedSinceIsCheckedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(RememberedCheck&)> change;
+    bool broken; ///< the change breaks the bank
+  };
+  const Case cases[] = {
+      {"a level edited in place, same size, old time put back",
+       [](RememberedCheck& t) { t.breakLevelInPlace(); }, true},
+      {"a file replaced by a copy of itself",
+       [](RememberedCheck& t) {
+         const std::filesystem::path file = storePath(t.app(), FileId::vsmd);
+         writeFileAtomic(file, readFile(file));
+       },
+       false},
+      {"the record damaged",
+       [](RememberedCheck& t) {
+         std::string text = readFile(t.record());
+         text[text.size() / 2] = text[text.size() / 2] == '1' ? '2' : '1';
+         writeFileAtomic(t.record(), text);
+       },
+       false},
+      {"the record cut short",
+       [](RememberedCheck& t) {
+         const std::string text = readFile(t.record());
+         writeFileAtomic(t.record(), text.substr(0, text.size() / 2));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeStore(app(), testing::sampleStore());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(start().bankProblem, "");
+    ASSERT_TRUE(std::filesystem::exists(record()));
+    c.change(*this);
+    const StartUpCopy again = start();
+    EXPECT_TRUE(again.tables.has_value()) << "the changed store was not parsed again";
+    EXPECT_EQ(again.bankProblem.find("level") != std::string::npos, c.broken) << again.bankProblem;
+    if (c.broken) {
+      EXPECT_FALSE(std::filesystem::exists(record())) << "a refused bank's check was remembered";
+    }
+  }
+}
+
+TEST_F(RememberedCheck, WithoutRememberingNothingIsRecordedOrUsed) {
+  start(false);
+  EXPECT_FALSE(std::filesystem::exists(record()));
+  start();
+  ASSERT_TRUE(std::filesystem::exists(record()));
+  EXPECT_TRUE(start(false).tables.has_value());
 }
 
 } // namespace

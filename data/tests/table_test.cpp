@@ -1,4 +1,6 @@
 #include "data/app_dir.h"
+#include "data/schema.h"
+#include "data/store.h"
 #include "data/table.h"
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
@@ -101,6 +103,38 @@ TEST(WriteFileAtomic, WritesPiecesInOrderAsOneFile) {
   std::string joined;
   for (const auto& t : texts) {
     joined += t;
+  }
+  writeFileAtomic(file, pieces);
+  EXPECT_EQ(readFile(file), joined);
+}
+
+// Lines of one buffer that lie side by side go to the system together, from where they are,
+// between lines of their own: a file of several megabytes mixes long runs, short runs and
+// single lines, and neither the runs nor the gathered lines may lose or repeat a byte.
+TEST(WriteFileAtomic, WritesNeighbouringSlicesAndSeparateLinesInOrder) {
+  TempDir dir;
+  auto file = dir.path() / "vrmd.enc";
+  std::string read;
+  std::vector<std::size_t> starts;
+  for (int i = 0; read.size() < (std::size_t{5} << 20); ++i) {
+    starts.push_back(read.size());
+    read += std::to_string(i) + std::string(static_cast<std::size_t>(i % 900), 'r') + "\r\n";
+  }
+  starts.push_back(read.size());
+  std::vector<std::string> own;
+  own.reserve(starts.size());
+  std::vector<std::string_view> pieces;
+  std::string joined;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    // Changed lines now and then, in short and long stretches, the odd one empty.
+    const bool changed = i % 997 < 3 || (i / 40) % 113 == 7 || i % 5003 == 1;
+    if (changed) {
+      own.push_back(i % 2 == 0 ? std::string() : "changed " + std::to_string(i) + "\r\n");
+      pieces.emplace_back(own.back());
+    } else {
+      pieces.emplace_back(read.data() + starts[i], starts[i + 1] - starts[i]);
+    }
+    joined += pieces.back();
   }
   writeFileAtomic(file, pieces);
   EXPECT_EQ(readFile(file), joined);
@@ -228,6 +262,112 @@ TEST_F(InOneEvent, OutsideAnEventASaveIsWrittenAtOnce) {
   add(1);
   saveLater();
   EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n");
+}
+
+// The sample store with a Problem Solving bank large enough to be kept.
+StoreTables storeWithLargeBank() {
+  StoreTables store = testing::sampleStore();
+  const Record first = store.of(FileId::qpsd)[1];
+  for (int i = 1; static_cast<std::uint64_t>(store.of(FileId::qpsd).size()) * 700 <
+                  kKeptTableMinBytes + 100000;
+       ++i) {
+    Record r = first;
+    r.setText(1, "L" + std::to_string(i));
+    r.setText(2, "A question long enough " + std::string(650, 'q'));
+    store.of(FileId::qpsd).add(r);
+  }
+  return store;
+}
+
+// The tables of the start-up copy, kept for the sections: taken only while the working file
+// still holds what they would write, so a file an editor changed while the program runs is
+// read again.
+class KeptTables : public ::testing::Test {
+protected:
+  KeptTables() {
+    testing::writeStore(dir_.path(), storeWithLargeBank());
+    keepWorkingTables(app_, decript_codetext(app_));
+  }
+  std::filesystem::path file() const { return workingPath(dir_.path(), FileId::qpsd); }
+  std::string bytes() const {
+    std::ifstream in(file(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  /// The first question's text as a fresh parse of the file reads it.
+  std::string questionOnDisk() const {
+    return TableOf<Qpsd>(loadTable(file(), layoutOf(FileId::qpsd)))[1].get(Qpsd::question);
+  }
+  std::string questionLoaded() {
+    return TableOf<Qpsd>(loadTable(app_, FileId::qpsd))[1].get(Qpsd::question);
+  }
+
+  TempDir dir_;
+  AppDir app_{dir_.path()};
+};
+
+TEST_F(KeptTables, AnUnchangedFileGivesWhatItHolds) {
+  const Table fresh = loadTable(file(), layoutOf(FileId::qpsd));
+  const Table kept = loadTable(app_, FileId::qpsd);
+  EXPECT_EQ(kept.records(), fresh.records());
+  EXPECT_EQ(formatRecords(kept.layout(), kept.records()), bytes());
+}
+
+TEST_F(KeptTables, AFileChangedBehindTheProgramsBackIsReadAgain) {
+  // Each edit changes the first question's first letter, as an editor would, keeping the size
+  // and setting the old modification time back.
+  struct Case {
+    const char* what;
+    bool replace; ///< saved as a new file renamed over the old one, else written in place
+  };
+  for (const Case c : {Case{"written in place", false}, Case{"replaced", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testing::writeStore(dir.path(), storeWithLargeBank());
+    AppDir app(dir.path());
+    keepWorkingTables(app, decript_codetext(app));
+    const std::filesystem::path working = workingPath(dir.path(), FileId::qpsd);
+    const auto modified = std::filesystem::last_write_time(working);
+    std::string text;
+    {
+      std::ifstream in(working, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = text.find(",\"") + 2; // the question, after the quoted id
+    text[at] = text[at] == 'X' ? 'Y' : 'X';
+    if (c.replace) {
+      const std::filesystem::path temp = dir.path() / "edited.tmp";
+      std::ofstream(temp, std::ios::binary) << text;
+      std::filesystem::rename(temp, working);
+    } else {
+      std::fstream out(working, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(at));
+      out.put(text[at]);
+    }
+    std::filesystem::last_write_time(working, modified);
+    ASSERT_EQ(std::filesystem::file_size(working), text.size());
+    ASSERT_GE(text.size(), kKeptTableMinBytes);
+
+    const std::string loaded = TableOf<Qpsd>(loadTable(app, FileId::qpsd))[1].get(Qpsd::question);
+    EXPECT_EQ(loaded.front(), text[at]);
+    EXPECT_EQ(loaded,
+              TableOf<Qpsd>(loadTable(working, layoutOf(FileId::qpsd)))[1].get(Qpsd::question));
+  }
+}
+
+TEST_F(KeptTables, AFileTheProgramWroteMeanwhileIsReadAgain) {
+  TableOf<Qpsd> t(loadTable(file(), layoutOf(FileId::qpsd)));
+  t[1].set(Qpsd::question, "Rewritten");
+  saveTable(file(), t); // past the folder, as another copy of the data layer would
+  EXPECT_EQ(questionLoaded(), "Rewritten");
+}
+
+TEST_F(KeptTables, AKeptTableIsTakenOnce) {
+  loadTable(app_, FileId::qpsd);
+  TableOf<Qpsd> t(loadTable(file(), layoutOf(FileId::qpsd)));
+  t[1].set(Qpsd::question, "Second");
+  saveTable(file(), t);
+  EXPECT_EQ(questionLoaded(), "Second");
+  EXPECT_EQ(questionOnDisk(), "Second");
 }
 
 // The order in which an event's files reach the disk, which a crash between two of them shows:

@@ -2,14 +2,14 @@
 
 #include "data/os_files.h"
 #include "front/qt/app_folder.h"
+#include "front/qt/extras.h"
 
-#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTcpSocket>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 namespace front {
@@ -20,15 +20,13 @@ LocalServer::LocalServer(std::filesystem::path program, std::filesystem::path ap
       port_(port) {}
 
 bool LocalServer::answers() const {
-  const QHostAddress address(QString::fromStdString(host_));
-  if (address.isNull())
+  try {
+    // A loopback connection is accepted or refused at once; the wait only bounds a stray case.
+    return extras().accepts(QString::fromStdString(host_), port_, 1000);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "korvat: %s\n", e.what());
     return false;
-  QTcpSocket socket;
-  socket.connectToHost(address, static_cast<quint16>(port_));
-  // A loopback connection is accepted or refused at once; the wait only bounds a stray case.
-  const bool ok = socket.waitForConnected(1000);
-  socket.abort();
-  return ok;
+  }
 }
 
 bool LocalServer::ensureRunning() {

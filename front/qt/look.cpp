@@ -3,8 +3,10 @@
 #include "ui/platform.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -105,6 +107,22 @@ QColor colourOf(ui::Colour colour, const QPalette& palette) {
                 static_cast<int>((colour >> 16) & 0xFFu));
 }
 
+QStringList availableFamilies(const QStringList& families) {
+  // The installed families, once: the font database does not change while the program runs.
+  static const QSet<QString> installed = [] {
+    QSet<QString> names;
+    for (const QString& family : QFontDatabase::families())
+      names.insert(family.toCaseFolded());
+    return names;
+  }();
+  QStringList found;
+  for (const QString& family : families) {
+    if (installed.contains(family.toCaseFolded()))
+      found << family;
+  }
+  return found.isEmpty() ? families : found;
+}
+
 QFont fontOf(const ui::Control& control, qreal zoom) {
   // The faces the screens name, with metric look-alikes that Linux desktops carry; an empty
   // name is the designer's default face, a narrow sans serif.
@@ -126,7 +144,7 @@ QFont fontOf(const ui::Control& control, qreal zoom) {
            << "Helvetica"
            << "DejaVu Sans";
   QFont font;
-  font.setFamilies(families);
+  font.setFamilies(availableFamilies(families));
   font.setStyleHint(name.contains("Times", Qt::CaseInsensitive) ? QFont::Serif : QFont::SansSerif);
   const int points = control.fontSize() > 0 ? control.fontSize() : 8;
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0 * zoom))));

@@ -22,6 +22,7 @@
 #include <QPalette>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <string_view>
 
 class QApplication;
@@ -43,6 +44,11 @@ qreal tabStopPixels(qreal zoom);
 /// The colour a control model colour stands for: plain colours as they are, system colours
 /// from the palette.
 QColor colourOf(ui::Colour colour, const QPalette& palette);
+
+/// `families` without those this computer lacks, in their order; all of them when it has none
+/// of them (Qt's own fallback chooses then). A family that is not installed would cost Qt a
+/// search of its fallbacks for every font that names it first, a good part of a start.
+QStringList availableFamilies(const QStringList& families);
 
 /// The font of a control at zoom `zoom`: its face (or the default face), size, bold,
 /// underline and strikethrough. Sizes are set in pixels so that text keeps its proportion to

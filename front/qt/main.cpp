@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
   }
 
   app::Session session(folder.dir);
+  // A candidate waits for every start; the check of an unchanged bank need not be made again.
+  session.rememberStoreCheck = true;
   try {
     session.config = app::loadConfig(folder.dir);
   } catch (const app::ConfigError& e) {

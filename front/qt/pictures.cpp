@@ -1,5 +1,7 @@
 #include "front/qt/pictures.h"
 
+#include "front/qt/look.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -38,7 +40,7 @@ IconStyle iconStyle(std::string_view name) {
 
 QFont wordFont(qreal pixels) {
   QFont font;
-  font.setFamilies({"Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
+  font.setFamilies(availableFamilies({"Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"}));
   font.setStyleHint(QFont::SansSerif);
   font.setBold(true);
   font.setPixelSize(std::max(6, static_cast<int>(std::floor(pixels))));

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QChart>
+#include <QChartView>
 #include <QHeaderView>
 #include <QImage>
 #include <QMessageBox>
@@ -110,8 +111,8 @@ TEST_F(ProgressView, KeysOnlyFromTheSummaryThroughEveryViewToAnExportAndBack) {
   ASSERT_TRUE(becomes("frm_progress"));
 
   // The scores: a chart in its box, and beside it the same numbers as a table.
-  ASSERT_NE(panel<front::ChartPanel>("picChart"), nullptr);
-  EXPECT_EQ(panel<front::ChartPanel>("picChart")->chart()->series().size(), 2);
+  ASSERT_NE(panel<QChartView>("picChart"), nullptr);
+  EXPECT_EQ(panel<QChartView>("picChart")->chart()->series().size(), 2);
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(headers(), (QStringList{"Test", "Quantitative marks", "Verbal marks", "Scaled score"}));
   EXPECT_EQ(table()->item(0, 3)->text().toStdString(), std::to_string(results::Actual_Score(5)));
@@ -122,7 +123,7 @@ TEST_F(ProgressView, KeysOnlyFromTheSummaryThroughEveryViewToAnExportAndBack) {
   EXPECT_EQ(reader->role(), QAccessible::Table);
   EXPECT_EQ(reader->text(QAccessible::Name), "Table: Scaled score and marks per test");
   EXPECT_FALSE(reader->text(QAccessible::Description).isEmpty());
-  EXPECT_EQ(panel<front::ChartPanel>("picChart")->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(panel<QChartView>("picChart")->focusPolicy(), Qt::NoFocus);
 
   // The accelerators switch the views; Tab reaches the table and the arrows walk its cells.
   press(Qt::Key_A, Qt::AltModifier);
