@@ -29,6 +29,12 @@ foreach(path IN LISTS expected)
   endif()
 endforeach()
 
+# The library of charts and network, where the installed korvat looks for it (lib/korvat).
+file(GLOB_RECURSE extras "${prefix}/*/korvat/korvat-extras.so")
+if(NOT extras)
+  message(FATAL_ERROR "not installed: lib/korvat/korvat-extras.so")
+endif()
+
 file(STRINGS "${prefix}/share/applications/korvat.desktop" entry)
 foreach(line "Exec=korvat" "Icon=korvat" "Type=Application")
   if(NOT line IN_LIST entry)

@@ -2,6 +2,7 @@
 #
 #   bin/korvat, bin/korvat-bank, bin/korvat-drive      the programs
 #   bin/korvat-server                                   the results server
+#   lib/korvat/korvat-extras.so                         charts and network, loaded when needed
 #   share/korvat/bank/                                  the bundled bank a first start copies
 #   share/korvat/simulated_scores.csv                   korvat-server's simulated population
 #   share/applications/korvat.desktop                   the desktop entry
