@@ -95,9 +95,10 @@ int writeSome(const File& file, std::span<const std::string_view> pieces, std::s
 /// Flushes the file's contents to the disk.
 int flushFile(const File& file);
 
-/// Replaces `to` by `from` in one step (the old `to`, if any, goes). With `durable` the change
-/// of names has reached the disk when the call returns where the system can promise that
-/// itself (Windows: write-through); elsewhere flushFolder completes it.
+/// Replaces `to` by `from` (the old `to`, if any, goes). With `durable` in one step, and the
+/// change of names has reached the disk when the call returns where the system can promise that
+/// itself (Windows: write-through); elsewhere flushFolder completes it. Without it, for a copy
+/// that need not survive a crash, `to` may be gone for a moment before `from` takes its name.
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, bool durable);
 /// Flushes a folder, so a change of names inside it survives a power cut. Systems and file
 /// systems that cannot flush a folder, or need not, report success.

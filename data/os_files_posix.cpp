@@ -164,8 +164,15 @@ int flushFile(const File& file) {
   return ::fsync(fdOf(file)) == 0 ? 0 : errno;
 }
 
-int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                bool /*durable: flushFolder completes it here*/) {
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
+  // A rename over an existing file makes ext4 (and others with delayed allocation) write the
+  // new file's data at once, so that the replacement survives a crash: a cost the caller of a
+  // copy that need not survive one (the start-up's working files, remade at every start) does
+  // not want. Without a file to replace, the data goes to disk in the system's own time.
+  if (!durable && ::unlink(to.c_str()) != 0 && errno != ENOENT) {
+    return errno;
+  }
+  // A durable replacement is completed by flushFolder.
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -33,6 +33,19 @@ namespace front {
 
 namespace {
 
+// Whether `height` pixels are too few to show a line of `font`. The font's line height is
+// asked for only when the height is near its size: asking loads the font, and a window need
+// not load before it is shown a font that only its drawing uses. The faces the screens name
+// have lines of about 1.15 to 1.25 times their size.
+bool tooLowForALine(int height, const QFont& font) {
+  const int size = font.pixelSize();
+  if (size > 0 && height < size)
+    return true;
+  if (size > 0 && height * 10 >= size * 14)
+    return false;
+  return height < QFontMetrics(font).height();
+}
+
 // Controls whose widget raises no click of its own: a click is a press and a release inside.
 bool clickedByRelease(ui::Kind kind) {
   switch (kind) {
@@ -421,7 +434,7 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
     // The text of an answer is read and clicked, not typed in: it lies on the form (or on the
     // row of the chosen answer) without a frame. So does a box too small to show a line, there
     // only to hold the focus.
-    const bool tiny = geometry.height() < QFontMetrics(font).height();
+    const bool tiny = tooLowForALine(geometry.height(), font);
     auto* textBox = qobject_cast<TextBoxWidget*>(w);
     const bool plain = answerPart || tiny;
     auto* lineBox = qobject_cast<QLineEdit*>(w);
@@ -667,7 +680,7 @@ void FormWindow::syncReach(const std::map<std::string, const ui::Control*>& cont
       if (w->focusPolicy() != policy)
         w->setFocusPolicy(policy);
     }
-    const bool tiny = w->height() < QFontMetrics(w->font()).height();
+    const bool tiny = tooLowForALine(w->height(), w->font());
     const QString name = accessibleNameOf(c, answers, title, tiny);
     if (w->accessibleName() != name)
       w->setAccessibleName(name);
