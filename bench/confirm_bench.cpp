@@ -6,6 +6,7 @@
 // to another question is timed (36 in the Quantitative section, 40 in the Verbal one); the
 // floor replays the same sitting's writes. KORVAT_BENCH_SIZES (e.g. "0,1000") limits the bank
 // sizes; 0 is the sample store.
+#include "app/journal.h"
 #include "bench/bench_store.h"
 #include "bench/sizes.h"
 #include "drive/driver.h"
@@ -40,6 +41,9 @@ const Section kVerbal{"Verbal", "frm_verbal", 40,
 class Sitting {
 public:
   Sitting(const fs::path& dir, const Section& section) : section_(section) {
+    // Each sitting starts a fresh test on the folder: an earlier sitting left its section
+    // running, and its start would be offered to go on with.
+    fs::remove(dir / app::kJournalFile);
     driver_ = std::make_unique<drive::Driver>(dir, out_);
     run(section.enter);
   }

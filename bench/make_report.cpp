@@ -16,6 +16,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,12 +47,21 @@ double toMs(double value, const std::string& unit) {
   return value;
 }
 
+/// Google Benchmark writes a counter's coefficient of variation over repetitions that all gave 0
+/// as NaN (or inf), which JSON has no word for: such values are read as null.
+std::string withoutNonNumbers(std::string text) {
+  static const std::regex nonNumber(R"(:\s*-?(nan|NaN|inf|Infinity)\b)");
+  return std::regex_replace(text, nonNumber, ": null");
+}
+
 Results readResults(const fs::path& file, Json& context) {
   Results out;
   std::ifstream in(file);
   if (!in)
     return out;
-  const Json j = Json::parse(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const Json j = Json::parse(withoutNonNumbers(text.str()));
   context = j.value("context", Json::object());
   std::map<std::pair<std::string, long>, bool> haveMedian;
   for (const Json& b : j.at("benchmarks")) {
@@ -544,9 +554,19 @@ int main(int argc, char** argv) {
         "of parsing the working files again; a kept table is taken only while its file has the "
         "same identity, size and times and still holds, byte for byte, what the table would "
         "write, so a file changed behind the program's back is read afresh.\n"
-     << "- A record read in canonical form keeps its line as read, and setting a number field "
-        "(an answer's used flag, a shuffle key) rewrites that field inside the kept line, so "
-        "no save formats a whole record for a change of a few bytes.\n"
+     << "- A record read in canonical form keeps its line where it was read, in the file's "
+        "bytes it shares with its neighbours; setting a number field (an answer's used flag, a "
+        "shuffle key) rewrites that field there when its length stays, so no save formats a "
+        "whole record for a change of a few bytes, and the writer hands unchanged neighbours "
+        "to the system as one piece, straight from where they lie.\n"
+     << "- The start-up copy's working files take their names without a rename over the old "
+        "ones, which ext4 would answer by writing them to disk at once.\n"
+     << "- Qt Charts and Qt Network are loaded when a chart is first drawn or the results "
+        "server first asked for (korvat-extras); the screens name only installed font "
+        "families, and a control's font is loaded before its window shows only when its "
+        "height is near the font's size.\n"
+     << "- korvat remembers the check of a sound bank (korvat.checked): a start with the very "
+        "store files the last one checked copies them without parsing them again.\n"
      << "- The bank check finds duplicate ids in a hash set; korvat-bank simulate reads each "
         "bank once per run of the program and looks passages up by number.\n";
   std::ofstream(report / "README.md") << md.str();
