@@ -3,7 +3,6 @@
 #include "data/writer.h"
 
 #include <charconv>
-#include <cstdio>
 #include <map>
 #include <system_error>
 
@@ -49,17 +48,6 @@ const std::string& text(const Entries& entries, std::string_view key) {
 }
 
 } // namespace
-
-std::string fingerprint(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-  return out;
-}
 
 std::string planFingerprint(data::AppDir& dir, data::FileId planId) {
   try {

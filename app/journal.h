@@ -13,6 +13,7 @@
 
 #include "data/app_dir.h"
 #include "data/files.h"
+#include "data/record.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -73,8 +74,8 @@ void endJournal(data::AppDir& dir);
 /// A journal that cannot be removed is left; the next start finds that it no longer fits.
 void dropJournal(data::AppDir& dir) noexcept;
 
-/// Fingerprint of a file's bytes (64-bit FNV-1a in hex), so a journal is tied to its plan.
-std::string fingerprint(std::string_view bytes);
+/// Fingerprint of a file's bytes, so a journal is tied to its plan (data::fingerprint).
+using data::fingerprint;
 /// Fingerprint of the working file of plan `planId` ("" when it cannot be read).
 std::string planFingerprint(data::AppDir& dir, data::FileId planId);
 

@@ -109,6 +109,10 @@ private:
 /// written as \xNN, since a message is passed on as a C string and shown as text.
 std::string printableBytes(std::string_view bytes);
 
+/// Fingerprint of bytes (64-bit FNV-1a in 16 hex digits): tells a file changed or damaged since
+/// it was written, not one made to match.
+std::string fingerprint(std::string_view bytes);
+
 /// Formats one record in canonical form (no line ending). Throws DataError when a text holds a
 /// double quote, which the format cannot carry.
 std::string formatRecord(const Layout& layout, const Record& record);

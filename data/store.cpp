@@ -255,32 +255,31 @@ void copyToWorking(AppDir& dir, StoreTables* store, bool& allCanonical, std::str
   }
 }
 
-StoreTables copyStoreParsed(AppDir& dir, bool& allCanonical) {
-  recoverStore(dir.path());
+/// The eleven store files parsed and copied (decript_codetext, after recoverStore).
+StoreTables parseAndCopy(AppDir& dir, bool& allCanonical) {
   StoreTables store = emptyStore();
   std::string status;
   copyToWorking(dir, &store, allCanonical, status);
   return store;
 }
 
+/// Whether the test status table says the test was taken.
+bool testTaken(const Table& tsgd) {
+  const ConstRows<Tsgd> rows(tsgd);
+  return rows.size() >= 1 && rows[1].get(Tsgd::taken);
+}
+
 } // namespace
 
 StoreTables decript_codetext(AppDir& dir) {
+  recoverStore(dir.path());
   bool allCanonical = false;
-  return copyStoreParsed(dir, allCanonical);
+  return parseAndCopy(dir, allCanonical);
 }
 
 namespace {
 
-constexpr std::string_view kCheckedHeader = "korvat store check 1\n";
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  return h;
-}
+constexpr std::string_view kCheckedHeader = "korvat store check 2\n";
 
 using Stamps = std::array<os::Stamp, kCopyOrder.size()>;
 
@@ -294,27 +293,19 @@ bool storeStamps(const std::filesystem::path& appDir, Stamps& stamps) {
   return true;
 }
 
-std::string checkedText(const Stamps& stamps, std::string_view problem) {
+std::string checkedText(const Stamps& stamps) {
   std::string text(kCheckedHeader);
   for (const os::Stamp& s : stamps) {
     text += std::to_string(s.volume) + ' ' + std::to_string(s.number) + ' ' +
             std::to_string(s.size) + ' ' + std::to_string(s.modified) + ' ' +
             std::to_string(s.changed) + '\n';
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  text += "problem ";
-  for (const char c : problem) {
-    text += kHex[static_cast<unsigned char>(c) >> 4];
-    text += kHex[static_cast<unsigned char>(c) & 0xF];
-  }
-  text += '\n';
-  text += "sum " + std::to_string(fnv1a(text)) + '\n';
-  return text;
+  return text + "sum " + fingerprint(text) + '\n';
 }
 
-/// What the record of the last check says: its stamps and the problem it found. Anything out
-/// of the ordinary in the file (damaged, cut short, of another version) makes it say nothing.
-std::optional<std::pair<Stamps, std::string>> readChecked(const std::filesystem::path& file) {
+/// The stamps of the store files the last start found sound, as its record says. Anything out
+/// of the ordinary in the record (damaged, cut short, of another version) makes it say nothing.
+std::optional<Stamps> readChecked(const std::filesystem::path& file) {
   std::string text;
   try {
     text = readFile(file);
@@ -323,11 +314,10 @@ std::optional<std::pair<Stamps, std::string>> readChecked(const std::filesystem:
   }
   const std::size_t sumAt = text.rfind("sum ");
   if (sumAt == std::string::npos ||
-      text.substr(sumAt) !=
-          "sum " + std::to_string(fnv1a(std::string_view(text).substr(0, sumAt))) + '\n') {
+      text.substr(sumAt) != "sum " + fingerprint(std::string_view(text).substr(0, sumAt)) + '\n') {
     return std::nullopt;
   }
-  std::string_view rest(text);
+  std::string_view rest = std::string_view(text).substr(0, sumAt);
   if (!rest.starts_with(kCheckedHeader)) {
     return std::nullopt;
   }
@@ -347,27 +337,10 @@ std::optional<std::pair<Stamps, std::string>> readChecked(const std::filesystem:
       return std::nullopt;
     }
   }
-  if (!rest.starts_with("problem ")) {
+  if (!rest.empty()) {
     return std::nullopt;
   }
-  rest.remove_prefix(8);
-  std::string problem;
-  auto hexValue = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
-  while (rest.size() >= 2 && rest[0] != '\n') {
-    const int high = hexValue(rest[0]);
-    const int low = hexValue(rest[1]);
-    if (high < 0 || low < 0) {
-      return std::nullopt;
-    }
-    problem += static_cast<char>(high * 16 + low);
-    rest.remove_prefix(2);
-  }
-  if (rest.empty() || rest[0] != '\n' || rest.substr(1) != std::string_view(text).substr(sumAt)) {
-    return std::nullopt;
-  }
-  return std::pair{stamps, problem};
+  return stamps;
 }
 
 /// The first error the check of the bank finds, as "place: message"; empty when none.
@@ -380,13 +353,6 @@ std::string firstBankError(const StoreTables& tables) {
   return {};
 }
 
-bool statusTaken(std::string_view status) {
-  Table t(layoutOf(FileId::tsgd));
-  t.records() = parseRecords(t.layout(), status, storeName(FileId::tsgd));
-  const ConstRows<Tsgd> rows(t);
-  return rows.size() >= 1 && rows[1].get(Tsgd::taken);
-}
-
 } // namespace
 
 StartUpCopy startUpCopy(AppDir& dir, bool remember) {
@@ -395,41 +361,39 @@ StartUpCopy startUpCopy(AppDir& dir, bool remember) {
   recoverStore(appDir);
   Stamps before{};
   const bool stamped = remember && storeStamps(appDir, before);
-  if (stamped) {
-    if (auto checked = readChecked(record); checked && checked->first == before) {
-      // The very files the last start checked: copied as they are.
-      bool allCanonical = false;
-      std::string status;
-      copyToWorking(dir, nullptr, allCanonical, status);
-      Stamps after{};
-      if (storeStamps(appDir, after) && after == before) {
-        return StartUpCopy{checked->second, statusTaken(status), std::nullopt};
-      }
-      // Changed while being copied: copied and checked again below.
+  if (stamped && readChecked(record) == before) {
+    // The very files the last start found sound: copied as they are.
+    bool allCanonical = false;
+    std::string statusBytes;
+    copyToWorking(dir, nullptr, allCanonical, statusBytes);
+    Stamps after{};
+    if (storeStamps(appDir, after) && after == before) {
+      Table status(layoutOf(FileId::tsgd));
+      status.records() = parseRecords(status.layout(), statusBytes, storeName(FileId::tsgd));
+      return StartUpCopy{{}, testTaken(status), std::nullopt};
     }
+    // Changed while being copied: copied and checked again below.
   }
   bool allCanonical = false;
-  StoreTables tables = copyStoreParsed(dir, allCanonical);
-  StartUpCopy copy{firstBankError(tables), false, std::nullopt};
-  const ConstRows<Tsgd> status = std::as_const(tables).rows<Tsgd>();
-  copy.taken = status.size() >= 1 && status[1].get(Tsgd::taken);
+  StoreTables tables = parseAndCopy(dir, allCanonical);
+  StartUpCopy copy{firstBankError(tables), testTaken(tables.of(FileId::tsgd)), std::nullopt};
   copy.tables = std::move(tables);
   // Recorded for the next start only when the bank is sound (a refused start leaves the folder
-  // as it was), each file was copied as read and none changed
-  // meanwhile, and when each was last changed before this start wrote its working copy: a
-  // change within the same tick of the clock of file times could leave a stamp as it was,
-  // but any change from now on falls in a later tick than the one recorded.
+  // as it was), each file was copied as read and none changed meanwhile, and when each was last
+  // changed before this start wrote its working copy: a change within the same tick of the
+  // clock of file times could leave a stamp as it was, but any change from now on falls in a
+  // later tick than the one recorded.
   Stamps after{};
   os::Stamp copied{};
-  bool record_ = stamped && allCanonical && copy.bankProblem.empty() &&
-                 storeStamps(appDir, after) && after == before;
-  for (std::size_t i = 0; record_ && i < kCopyOrder.size(); ++i) {
-    record_ = os::stampOf(workingPath(appDir, kCopyOrder[i]), copied) == 0 &&
-              before[i].modified < copied.modified && before[i].changed < copied.modified;
+  bool worthRecording = stamped && allCanonical && copy.bankProblem.empty() &&
+                        storeStamps(appDir, after) && after == before;
+  for (std::size_t i = 0; worthRecording && i < kCopyOrder.size(); ++i) {
+    worthRecording = os::stampOf(workingPath(appDir, kCopyOrder[i]), copied) == 0 &&
+                     before[i].modified < copied.modified && before[i].changed < copied.modified;
   }
   try {
-    if (record_) {
-      dir.write(record, checkedText(before, copy.bankProblem), Flush::Later);
+    if (worthRecording) {
+      dir.write(record, checkedText(before), Flush::Later);
     } else if (remember) {
       dir.remove(record);
     }

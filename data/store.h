@@ -64,12 +64,12 @@ struct StartUpCopy {
   std::optional<StoreTables> tables; ///< the tables copied, when this start parsed them
 };
 /// The copy of every start (decript_codetext) and the check of its bank (checkStore). With
-/// `remember`, when the store files are the very ones the last start checked (the same files, sizes
-/// and times, as kCheckedName records them), they are copied as they are, without being parsed and
-/// checked again, and the bank problem is the one recorded; otherwise they are parsed and checked,
-/// and the outcome of a check that found no error recorded for the next start. A store file changed
-/// since, by the program's commit or behind its back, is checked afresh. Without `remember`
-/// nothing is recorded and a record left is not used. Throws DataError as decript_codetext does.
+/// `remember`, when the store files are the very ones the last start found sound (the same
+/// files, sizes and times, as kCheckedName records them), they are copied as they are, without
+/// being parsed and checked again; otherwise they are parsed and checked, and a sound bank's
+/// files recorded for the next start. A store file changed since, by the program's commit or
+/// behind its back, is checked afresh. Without `remember` nothing is recorded and a record left
+/// is not used. Throws DataError as decript_codetext does.
 StartUpCopy startUpCopy(AppDir& appDir, bool remember);
 /// Hands the tables decript_codetext returned to the folder to keep (AppDir::keep), so the
 /// sections take them instead of parsing the working files again.

@@ -169,25 +169,23 @@ void SystemWriter::writeTemp(const std::filesystem::path& file,
   block.reserve(std::min(total, kBlock));
   std::vector<std::string_view> out; // in order: pieces in place and runs of the block
   auto writeOut = [&] {
-    std::span<const std::string_view> rest(out);
-    std::size_t skip = 0; // bytes of rest.front() already written
+    // What a call took is cut off the front, so each call starts where the last one stopped.
+    std::span<std::string_view> rest(out);
     while (!rest.empty()) {
-      std::vector<std::string_view> call(rest.begin(), rest.end());
-      call.front().remove_prefix(skip);
       std::size_t n = 0;
-      if (int err = os::writeSome(fd, call, n); err != 0) {
+      if (int err = os::writeSome(fd, rest, n); err != 0) {
         abandon("cannot write", err);
       }
       if (n == 0) {
         abandon("cannot write", EIO); // no progress and no error: never loop on it
       }
-      n += skip;
-      skip = 0;
       while (!rest.empty() && n >= rest.front().size()) {
         n -= rest.front().size();
         rest = rest.subspan(1);
       }
-      skip = n;
+      if (!rest.empty()) {
+        rest.front().remove_prefix(n);
+      }
     }
     out.clear();
     block.clear();

@@ -8,9 +8,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 #include <set>
-#include <stdexcept>
 
 namespace front {
 
@@ -84,20 +82,6 @@ bool isChartPanel(const QWidget* w) {
   return w->objectName() == QLatin1String(kChartPanelName);
 }
 
-// What draws the charts on the screens; null, said once, when it cannot be loaded: the
-// tables beside the charts still hold every number.
-const Extras* drawing() {
-  static const Extras* loaded = [] {
-    try {
-      return &extras();
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "korvat: %s\n", e.what());
-      return static_cast<const Extras*>(nullptr);
-    }
-  }();
-  return loaded;
-}
-
 bool isChartTable(const QWidget* w) {
   return qobject_cast<const ChartTable*>(w) != nullptr;
 }
@@ -120,10 +104,11 @@ void syncCharts(FormWindow& window, const ui::Form& form) {
   for (const ui::Chart& chart : form.charts()) {
     if (chart.control.empty())
       continue;
-    if (QWidget* host = window.widgetFor(chart.control); host && drawing()) {
+    // Without the library the tables beside the charts still hold every number.
+    if (QWidget* host = window.widgetFor(chart.control); host && extras()) {
       QWidget* panel = panelIn(host, isChartPanel,
-                               [&](QWidget* parent) { return drawing()->newChartPanel(parent); });
-      drawing()->showChart(panel, chart, host->font());
+                               [&](QWidget* parent) { return extras()->newChartPanel(parent); });
+      extras()->showChart(panel, chart, host->font());
       used.insert(panel);
     }
     if (QWidget* host =
@@ -134,12 +119,7 @@ void syncCharts(FormWindow& window, const ui::Form& form) {
       used.insert(table);
     }
   }
-  // A screen without charts has nothing to drop, and needs no library loaded to tell.
-  if (!used.empty() || !window.findChildren<ChartTable*>().isEmpty() ||
-      window.findChild<QWidget*>(QLatin1String(kChartPanelName))) {
-    dropUnused(window, used, isChartPanel);
-    dropUnused(window, used, isChartTable);
-  }
+  dropUnused(window, used, [](const QWidget* w) { return isChartPanel(w) || isChartTable(w); });
 }
 
 bool saveChartPng(const ui::Chart& chart, const std::filesystem::path& file, std::string& error) {
@@ -148,13 +128,12 @@ bool saveChartPng(const ui::Chart& chart, const std::filesystem::path& file, std
       availableFamilies({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica", "DejaVu Sans"}));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(14);
-  QByteArray bytes;
-  try {
-    bytes = extras().chartPng(chart, font);
-  } catch (const std::runtime_error& e) {
-    error = e.what();
+  const Extras* drawing = extras();
+  if (!drawing) {
+    error = extrasProblem();
     return false;
   }
+  const QByteArray bytes = drawing->chartPng(chart, font);
   if (bytes.isEmpty()) {
     error = "the chart " + chart.id + " could not be drawn";
     return false;

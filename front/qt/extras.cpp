@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QStringList>
-#include <stdexcept>
+#include <cstdio>
+#include <string>
 
 namespace front {
 
@@ -34,6 +35,9 @@ QStringList placesOfTheLibrary() {
   return places;
 }
 
+/// Why the library could not be loaded.
+std::string problem;
+
 const Extras* load() {
   static const ExtrasHelpers helpers{&displayTextOf, &colourFor};
   QStringList reasons;
@@ -52,19 +56,23 @@ const Extras* load() {
     if (const Extras* extras = entry(&helpers))
       return extras;
   }
-  throw std::runtime_error("the library " KORVAT_EXTRAS_FILE
-                           ", which draws charts and reaches the results server, could not be "
-                           "loaded (" +
-                           reasons.join(QStringLiteral("; ")).toStdString() + ")");
+  problem = "the library " KORVAT_EXTRAS_FILE
+            ", which draws charts and reaches the results server, could not be loaded (" +
+            reasons.join(QStringLiteral("; ")).toStdString() + ")";
+  std::fprintf(stderr, "korvat: %s\n", problem.c_str());
+  return nullptr;
 }
 
 } // namespace
 
-const Extras& extras() {
-  static const Extras* loaded = nullptr;
-  if (!loaded)
-    loaded = load();
-  return *loaded;
+const Extras* extras() {
+  // Tried once: the charts' tables and the browser's own page stand in for what it gives.
+  static const Extras* const loaded = load();
+  return loaded;
+}
+
+const std::string& extrasProblem() {
+  return problem;
 }
 
 } // namespace front

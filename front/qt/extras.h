@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <string>
 #include <string_view>
 
 class QWidget;
@@ -43,9 +44,11 @@ public:
 /// The name of the widgets newChartPanel makes, which is how the screens find them again.
 inline constexpr const char* kChartPanelName = "korvatChartPanel";
 
-/// The library's extras, loaded on first use. Throws std::runtime_error naming the library and
-/// the reason when it cannot be loaded.
-const Extras& extras();
+/// The library's extras, loaded on first use; null when it cannot be loaded, the reason then
+/// said once on standard error and kept in extrasProblem().
+const Extras* extras();
+/// Why the library could not be loaded; empty while it could.
+const std::string& extrasProblem();
 
 } // namespace front
 

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 #include <thread>
 
 namespace front {
@@ -20,13 +19,9 @@ LocalServer::LocalServer(std::filesystem::path program, std::filesystem::path ap
       port_(port) {}
 
 bool LocalServer::answers() const {
-  try {
-    // A loopback connection is accepted or refused at once; the wait only bounds a stray case.
-    return extras().accepts(QString::fromStdString(host_), port_, 1000);
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "korvat: %s\n", e.what());
-    return false;
-  }
+  // A loopback connection is accepted or refused at once; the wait only bounds a stray case.
+  const Extras* network = extras();
+  return network && network->accepts(QString::fromStdString(host_), port_, 1000);
 }
 
 bool LocalServer::ensureRunning() {
