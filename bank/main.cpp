@@ -116,6 +116,11 @@ int run(int argc, char** argv) {
                    "(http:// or https://)")
       ->required();
   statsCmd
+      ->add_option("--token", statsOptions.tokenFile,
+                   "file whose first line is the bearer token the results server's item "
+                   "statistics ask for (its --items-token)")
+      ->check(CLI::ExistingFile);
+  statsCmd
       ->add_option("--min-responses", statsOptions.minResponses,
                    "judge only questions answered at least this often")
       ->check(CLI::PositiveNumber)

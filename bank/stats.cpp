@@ -172,7 +172,8 @@ std::vector<BankItem> bankItems(const fs::path& dir) {
 
 std::vector<ItemFigures> parseItemStatistics(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string::npos && text.compare(first, 5, "code,") == 0) {
+  if (first != std::string::npos &&
+      (text.compare(first, 5, "code,") == 0 || text.compare(first, 2, "# ") == 0)) {
     throw std::runtime_error("this is the CSV form of the item statistics; korvat-bank stats "
                              "reads the JSON form (/api/items without ?format=csv)");
   }
@@ -219,7 +220,19 @@ std::vector<ItemFigures> parseItemStatistics(const std::string& text) {
   return out;
 }
 
-std::string fetchStatistics(const std::string& location) {
+std::string readToken(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string token;
+  if (!in || !std::getline(in, token))
+    throw std::runtime_error(file.string() + ": the token file cannot be read");
+  while (!token.empty() && (token.back() == '\r' || token.back() == ' '))
+    token.pop_back();
+  if (token.empty())
+    throw std::runtime_error(file.string() + ": the token file's first line is empty");
+  return token;
+}
+
+std::string fetchStatistics(const std::string& location, const std::string& token) {
   if (location.starts_with("http://") || location.starts_with("https://")) {
     const bool https = location.starts_with("https://");
     const std::size_t hostStart = location.find("://") + 3;
@@ -236,6 +249,8 @@ std::string fetchStatistics(const std::string& location) {
     client.set_read_timeout(60);
     if (https)
       client.enable_server_certificate_verification(true);
+    if (!token.empty())
+      client.set_bearer_token_auth(token);
     const auto res = client.Get(path.c_str());
     if (!res) {
       std::string why = httplib::to_string(res.error());
@@ -243,6 +258,15 @@ std::string fetchStatistics(const std::string& location) {
         why += " (the server's certificate is not trusted by this system)";
       throw std::runtime_error(location + ": " + why);
     }
+    if (res->status == 401)
+      throw std::runtime_error(location + (token.empty()
+                                               ? ": the server asks for the bank authors' token "
+                                                 "(--token FILE)"
+                                               : ": the server refused the token"));
+    if (res->status == 404)
+      throw std::runtime_error(location + ": the server has no item statistics there (a "
+                                          "server gives them only when started with "
+                                          "--items-token)");
     if (res->status != 200)
       throw std::runtime_error(location + ": the server answered " + std::to_string(res->status));
     return res->body;
@@ -482,7 +506,8 @@ int stats(const fs::path& storeOrSource, const std::string& statistics, const St
     return 1;
   }
   try {
-    items = parseItemStatistics(fetchStatistics(statistics));
+    items = parseItemStatistics(fetchStatistics(
+        statistics, options.tokenFile.empty() ? std::string() : readToken(options.tokenFile)));
   } catch (const std::exception& e) {
     err << "error: " << statistics << ": " << e.what() << "\n";
     return 1;

@@ -57,8 +57,12 @@ struct ItemFigures {
 /// Reads /api/items JSON. Throws std::runtime_error saying what is wrong.
 std::vector<ItemFigures> parseItemStatistics(const std::string& json);
 
-/// The text of a file, or of an http:// or https:// address. Throws std::runtime_error.
-std::string fetchStatistics(const std::string& fileOrAddress);
+/// The text of a file, or of an http:// or https:// address, asked for with `token` as its
+/// bearer token when one is given. Throws std::runtime_error.
+std::string fetchStatistics(const std::string& fileOrAddress, const std::string& token = {});
+
+/// The bank authors' token: the first line of `file`. Throws std::runtime_error.
+std::string readToken(const std::filesystem::path& file);
 
 enum class SignKind { WrongKey, Level, UnusedDistractor, Slow };
 
@@ -77,7 +81,8 @@ struct ItemReport {
 };
 
 struct StatsOptions {
-  long long minResponses = 30; ///< questions answered less often are not judged
+  long long minResponses = 30;     ///< questions answered less often are not judged
+  std::filesystem::path tokenFile; ///< the bearer token the server's item statistics ask for
 };
 
 /// The questions with evidence of a fault, strongest first. `bank` gives the current level

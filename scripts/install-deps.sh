@@ -5,9 +5,11 @@ set -euo pipefail
 # qt6-charts-dev draws the progress view's charts; Debian 12's package leaves out the OpenGL
 # development files its CMake package looks for, hence libqt6opengl6-dev. korvat-server stores
 # in PostgreSQL through libpq (libpq-dev); its tests start a PostgreSQL 15 server of their own.
+# Its HTTP layer is Boost.Beast (libboost-dev, header-only); cpp-httplib remains the client of
+# korvat-bank stats and of the tests. The hostile-client tests start an nginx of their own.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql-15 chromium)
+  libcpp-httplib-dev libboost-dev libsqlite3-dev libpq-dev postgresql-15 chromium nginx)
 if [ "${1:-}" = "--windows" ]; then
   # The MinGW-w64 cross compiler (posix threads model), Wine to run what it builds, and the
   # GoogleTest sources it compiles the tests against.

@@ -1,15 +1,31 @@
 #include "server/http_server.h"
 
-#include "server/pages.h"
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 #include <ctime>
-#include <httplib.h>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
 namespace {
 
 /// A value fit for one log line: printable ASCII, other bytes as \xNN, at most 200 bytes.
@@ -29,10 +45,6 @@ std::string loggable(std::string_view text) {
   return text.size() > 200 ? out + "..." : out;
 }
 
-// The service's note on the request a worker thread is answering, for its log line: the
-// library calls the logger on the same thread right after the reply is written.
-thread_local std::string currentNote;
-
 std::string timestamp() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -42,16 +54,391 @@ std::string timestamp() {
   return buffer;
 }
 
-void fill(httplib::Response& res, const Reply& reply) {
-  res.status = reply.status;
-  for (const auto& [name, value] : securityHeaders())
-    res.set_header(name, value);
-  for (const auto& [name, value] : reply.headers)
-    res.set_header(name, value);
-  res.set_content(reply.body, reply.contentType.c_str());
+struct AtomicCounters {
+  std::atomic<std::uint64_t> accepted{0};
+  std::atomic<std::uint64_t> requests{0};
+  std::atomic<std::uint64_t> closedIdle{0};
+  std::atomic<std::uint64_t> closedSlow{0};
+  std::atomic<std::uint64_t> refusedBusy{0};
+  std::atomic<std::uint64_t> refusedHeaders{0};
+  std::atomic<std::uint64_t> refusedBroken{0};
+
+  HttpCounters read() const {
+    return {accepted.load(),    requests.load(),       closedIdle.load(),   closedSlow.load(),
+            refusedBusy.load(), refusedHeaders.load(), refusedBroken.load()};
+  }
+};
+
+Reply plainRefusal(int status, std::string_view detail) {
+  Reply r;
+  r.status = status;
+  r.contentType = "text/plain; charset=utf-8";
+  r.body = std::string(detail) + "\n";
+  return r;
 }
 
+class Connection;
+
 } // namespace
+
+struct HttpServer::State {
+  State(Handler h, Refusal r, std::FILE* l, HttpLimits lim)
+      : handler(std::move(h)), refusal(r ? std::move(r) : Refusal(plainRefusal)), log(l),
+        limits(lim), pool(static_cast<std::size_t>(std::max(lim.workers, 1))) {}
+
+  void accept();
+  void beginStop();
+  void forget(Connection* connection);
+  void logLine(const std::string& line);
+  void reportConnections(bool always);
+  void scheduleReport();
+
+  Handler handler;
+  Refusal refusal;
+  std::FILE* log;
+  HttpLimits limits;
+  AtomicCounters counters;
+  HttpCounters reported;
+  // Touched on the I/O thread only. Declared before the context, whose destruction ends the
+  // connections still open, which then take themselves out of this set.
+  std::unordered_set<Connection*> connections;
+  bool stopping = false;
+  asio::io_context io{1};
+  tcp::acceptor acceptor{io};
+  asio::steady_timer retryAccept{io};
+  asio::steady_timer grace{io};
+  asio::steady_timer report{io};
+  // Joined before the context goes, since its tasks post their replies back to it.
+  asio::thread_pool pool;
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+  Connection(HttpServer::State& state, tcp::socket socket)
+      : state_(state), stream_(std::move(socket)),
+        buffer_(state.limits.maxRequestLine + state.limits.maxHeaderBytes + 1024) {
+    boost::system::error_code ec;
+    const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
+    if (!ec)
+      remote_ = remote.address().to_string();
+    stream_.socket().set_option(tcp::no_delay(true), ec);
+  }
+  ~Connection() { state_.forget(this); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void start() { waitForRequest(); }
+
+  /// At shutdown: a connection that is not answering a request is closed now; one that is
+  /// closes once its reply is written.
+  void stopSoon() {
+    if (!answering_)
+      close();
+  }
+
+  void close() {
+    boost::system::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+private:
+  void waitForRequest() {
+    if (state_.stopping) {
+      close();
+      return;
+    }
+    if (buffer_.size() > 0) {
+      readHead(); // a pipelined request is already here
+      return;
+    }
+    // Waiting costs nothing but a timer; the head's own deadline starts at its first byte.
+    stream_.expires_after(state_.limits.idleTimeout);
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec == beast::error::timeout)
+                                ++self->state_.counters.closedIdle;
+                              if (ec) {
+                                self->close();
+                                return;
+                              }
+                              self->buffer_.commit(n);
+                              self->readHead();
+                            });
+  }
+
+  void readHead() {
+    parser_.emplace();
+    parser_->header_limit(
+        static_cast<std::uint32_t>(state_.limits.maxRequestLine + state_.limits.maxHeaderBytes));
+    stream_.expires_after(state_.limits.headDeadline);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+  }
+
+  /// Whether the bytes read so far hold a request line longer than the limit.
+  bool requestLineTooLong() const {
+    const auto* data = static_cast<const char*>(buffer_.cdata().data());
+    const std::string_view bytes(data, buffer_.size());
+    const std::size_t end = bytes.find("\r\n");
+    return (end == std::string_view::npos ? bytes.size() : end) > state_.limits.maxRequestLine;
+  }
+
+  void onHead(beast::error_code ec) {
+    if (ec == beast::error::timeout) {
+      ++state_.counters.closedSlow;
+      close();
+      return;
+    }
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      ++state_.counters.refusedHeaders;
+      refuse(requestLineTooLong() ? 414 : 431,
+             requestLineTooLong() ? "The address is longer than this server reads."
+                                  : "The request's header lines are more than this server reads.");
+      return;
+    }
+    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
+      close();
+      return;
+    }
+    if (ec) {
+      ++state_.counters.refusedBroken;
+      refuse(400, "The request could not be read.");
+      return;
+    }
+    const auto& head = parser_->get();
+    std::size_t lines = 0;
+    std::size_t bytes = 0;
+    for (const auto& field : head) {
+      ++lines;
+      bytes += field.name_string().size() + field.value().size() + 4;
+    }
+    if (lines > state_.limits.maxHeaderLines || bytes > state_.limits.maxHeaderBytes) {
+      ++state_.counters.refusedHeaders;
+      refuse(431, "The request's header lines are more than this server reads.", true);
+      return;
+    }
+    const bool readOnly = head.method() == http::verb::get || head.method() == http::verb::head;
+    const bool framed = head.find(http::field::transfer_encoding) != head.end() ||
+                        (parser_->content_length() && *parser_->content_length() > 0);
+    // A body on a GET would be read as the next request by whoever parses it differently
+    // (a proxy in front of us): refuse it and end the connection.
+    if (readOnly && framed) {
+      ++state_.counters.refusedBroken;
+      refuse(400, "A request that only reads must not carry a body.", true);
+      return;
+    }
+    // Nothing here reads a body, so a request with one is answered and the connection ends
+    // rather than its body being taken for the next request.
+    keepAlive_ = head.keep_alive() && !framed;
+    answer();
+  }
+
+  void answer() {
+    const auto& head = parser_->get();
+    method_ = std::string(head.method_string());
+    target_ = std::string(head.target());
+    host_ = std::string(head[http::field::host]);
+    authorization_ = std::string(head[http::field::authorization]);
+    version_ = head.version();
+    answering_ = true;
+    ++state_.counters.requests;
+    // The handler may block on storage, so it runs on a worker; the connection waits for it
+    // without reading further (pipelined requests stay in the buffer, in order).
+    asio::post(state_.pool, [self = shared_from_this(),
+                             work = asio::make_work_guard(state_.io)]() mutable {
+      Reply reply;
+      try {
+        reply = self->state_.handler(
+            {self->method_, self->target_, self->remote_, self->host_, self->authorization_});
+      } catch (...) {
+        // Never the exception's text: it may say what a client should not learn.
+        reply = self->state_.refusal(500, "The server could not answer this request.");
+        reply.note = "failed";
+      }
+      asio::post(self->state_.io,
+                 [self, reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
+    });
+  }
+
+  /// `head`: the request's head when it could be read, for the log line.
+  void refuse(int status, std::string_view detail, bool head = false) {
+    if (head) {
+      method_ = std::string(parser_->get().method_string());
+      target_ = std::string(parser_->get().target());
+    } else {
+      method_.clear();
+      target_.clear();
+    }
+    version_ = 11;
+    keepAlive_ = false;
+    answering_ = true;
+    write(state_.refusal(status, detail));
+  }
+
+  void write(Reply reply) {
+    response_ = {};
+    response_.version(version_);
+    response_.result(static_cast<unsigned>(reply.status));
+    response_.set(http::field::content_type, reply.contentType);
+    for (const auto& [name, value] : reply.headers)
+      response_.set(name, value);
+    const bool head = method_ == "HEAD";
+    response_.body() = std::move(reply.body);
+    response_.keep_alive(keepAlive_ && !state_.stopping);
+    response_.prepare_payload();
+    const std::size_t size = response_.body().size();
+    if (head)
+      response_.body().clear(); // the length stays that of the page a GET would get
+    logRequest(response_.result_int(), size, reply.note);
+    stream_.expires_after(state_.limits.writeDeadline);
+    http::async_write(stream_, response_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->answering_ = false;
+                        if (ec == beast::error::timeout)
+                          ++self->state_.counters.closedSlow;
+                        if (ec || !self->response_.keep_alive()) {
+                          self->close();
+                          return;
+                        }
+                        self->waitForRequest();
+                      });
+  }
+
+  void logRequest(unsigned status, std::size_t size, const std::string& note) {
+    if (!state_.log)
+      return;
+    const std::string path = target_.substr(0, target_.find('?'));
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " %u %zu", status, size);
+    state_.logLine(timestamp() + " " + loggable(remote_) + " " +
+                   loggable(method_.empty() ? "-" : method_) + " " +
+                   loggable(path.empty() ? "-" : path) + tail + (note.empty() ? "" : " ") + note);
+  }
+
+  HttpServer::State& state_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  http::response<http::string_body> response_;
+  std::string remote_;
+  std::string method_;
+  std::string target_;
+  std::string host_;
+  std::string authorization_;
+  unsigned version_ = 11;
+  bool keepAlive_ = false;
+  bool answering_ = false;
+};
+
+} // namespace
+
+void HttpServer::State::accept() {
+  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (stopping || ec == asio::error::operation_aborted)
+        return;
+      // Out of descriptors, most likely: try again shortly rather than spin.
+      retryAccept.expires_after(std::chrono::milliseconds(50));
+      retryAccept.async_wait([this](beast::error_code waited) {
+        if (!waited && !stopping)
+          accept();
+      });
+      return;
+    }
+    ++counters.accepted;
+    if (connections.size() >= limits.maxConnections) {
+      ++counters.refusedBusy;
+      beast::error_code ignored;
+      socket.close(ignored);
+    } else {
+      auto connection = std::make_shared<Connection>(*this, std::move(socket));
+      connections.insert(connection.get());
+      connection->start();
+    }
+    accept();
+  });
+}
+
+void HttpServer::State::forget(Connection* connection) {
+  connections.erase(connection);
+  if (stopping && connections.empty()) {
+    grace.cancel();
+    report.cancel();
+  }
+}
+
+void HttpServer::State::beginStop() {
+  if (stopping)
+    return;
+  stopping = true;
+  beast::error_code ignored;
+  acceptor.close(ignored);
+  retryAccept.cancel();
+  report.cancel();
+  // Closing may end a connection at once, which takes it out of the set.
+  const std::vector<Connection*> open(connections.begin(), connections.end());
+  for (Connection* c : open) {
+    if (connections.count(c) != 0)
+      c->stopSoon();
+  }
+  if (connections.empty())
+    return;
+  grace.expires_after(limits.stopGrace);
+  grace.async_wait([this](beast::error_code ec) {
+    if (ec)
+      return;
+    const std::vector<Connection*> left(connections.begin(), connections.end());
+    for (Connection* c : left) {
+      if (connections.count(c) != 0)
+        c->close();
+    }
+    io.stop();
+  });
+}
+
+void HttpServer::State::logLine(const std::string& line) {
+  std::fprintf(log, "%s\n", line.c_str());
+  std::fflush(log);
+}
+
+void HttpServer::State::reportConnections(bool always) {
+  const HttpCounters now = counters.read();
+  if (!log ||
+      (!always && now.closedIdle == reported.closedIdle && now.closedSlow == reported.closedSlow &&
+       now.refusedBusy == reported.refusedBusy && now.refusedHeaders == reported.refusedHeaders &&
+       now.refusedBroken == reported.refusedBroken))
+    return;
+  reported = now;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                " connections: %llu accepted, %llu requests, %llu closed idle, %llu closed too "
+                "slow, %llu refused while busy, %llu refused headers, %llu refused unreadable",
+                static_cast<unsigned long long>(now.accepted),
+                static_cast<unsigned long long>(now.requests),
+                static_cast<unsigned long long>(now.closedIdle),
+                static_cast<unsigned long long>(now.closedSlow),
+                static_cast<unsigned long long>(now.refusedBusy),
+                static_cast<unsigned long long>(now.refusedHeaders),
+                static_cast<unsigned long long>(now.refusedBroken));
+  logLine(timestamp() + line);
+}
+
+void HttpServer::State::scheduleReport() {
+  // Closed and refused connections are counted in a line a minute, not one line each: a
+  // flood of slow clients must not also flood the log.
+  report.expires_after(std::chrono::seconds(60));
+  report.async_wait([this](beast::error_code ec) {
+    if (ec || stopping)
+      return;
+    reportConnections(false);
+    scheduleReport();
+  });
+}
 
 bool parseListenAddress(const std::string& text, ListenAddress& out) {
   std::string host;
@@ -83,72 +470,64 @@ bool parseListenAddress(const std::string& text, ListenAddress& out) {
   return true;
 }
 
-HttpServer::HttpServer(Service& service, std::FILE* log)
-    : service_(service), log_(log), http_(std::make_unique<httplib::Server>()) {
-  // Everything goes through the service, which routes itself: cpp-httplib's own routes would
-  // answer HEAD as GET, which would store.
-  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const Reply reply = service_.handle({req.method, req.target, req.remote_addr},
-                                        std::chrono::system_clock::now());
-    fill(res, reply);
-    currentNote = reply.note;
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  // Requests the library refuses before routing (a broken request line, an address longer
-  // than it reads) get a page of ours too.
-  http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                   httplib::Response& res) {
-    if (!res.body.empty())
-      return httplib::Server::HandlerResponse::Unhandled;
-    Reply reply;
-    reply.status = res.status;
-    reply.body = errorPage(res.status, res.status == 414 ? "The address is longer than this server "
-                                                           "reads."
-                                                         : "The request could not be read.");
-    fill(res, reply);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    const std::string note = std::exchange(currentNote, std::string());
-    if (!log_)
-      return;
-    std::fprintf(log_, "%s %s %s %s %d %zu%s%s\n", timestamp().c_str(),
-                 loggable(req.remote_addr).c_str(), loggable(req.method).c_str(),
-                 loggable(req.path).c_str(), res.status, res.body.size(), note.empty() ? "" : " ",
-                 note.c_str());
-    std::fflush(log_);
-  });
-  // Headers and body go out as separate writes; without this each reply waits for the
-  // client's delayed acknowledgement.
-  http_->set_tcp_nodelay(true);
-  http_->set_keep_alive_max_count(100);
-  http_->set_read_timeout(5);
-  http_->set_write_timeout(5);
-  http_->set_payload_max_length(64 * 1024);
+std::string formatListenAddress(const ListenAddress& address) {
+  const bool v6 = address.host.find(':') != std::string::npos;
+  return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::HttpServer(Handler handler, Refusal refusal, std::FILE* log, HttpLimits limits)
+    : state_(std::make_unique<State>(std::move(handler), std::move(refusal), log, limits)) {}
+
+HttpServer::~HttpServer() {
+  state_->pool.join();
+}
 
 bool HttpServer::bind(const ListenAddress& address, std::string& error) {
-  errno = 0;
-  if (address.port == 0) {
-    port_ = http_->bind_to_any_port(address.host);
-    if (port_ > 0)
-      return true;
-  } else if (http_->bind_to_port(address.host, address.port)) {
-    port_ = address.port;
-    return true;
+  beast::error_code ec;
+  const asio::ip::address ip = asio::ip::make_address(address.host, ec);
+  if (ec) {
+    error = "not a numeric IP address";
+    return false;
   }
-  error = errno ? std::strerror(errno) : "the address cannot be used";
-  return false;
+  const tcp::endpoint endpoint(ip, static_cast<unsigned short>(address.port));
+  tcp::acceptor& acceptor = state_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  // SO_REUSEADDR lets a restarted server bind while old connections linger in TIME_WAIT; on
+  // Linux it never lets two sockets listen on one port (SO_REUSEPORT would, and is not set).
+  if (!ec)
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec)
+    acceptor.bind(endpoint, ec);
+  if (!ec)
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = ec == asio::error::address_in_use ? "address in use" : ec.message();
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    return false;
+  }
+  port_ = acceptor.local_endpoint().port();
+  return true;
 }
 
 bool HttpServer::run() {
-  return http_->listen_after_bind();
+  State& s = *state_;
+  if (!s.acceptor.is_open())
+    return false;
+  s.accept();
+  s.scheduleReport();
+  s.io.run();
+  s.pool.join();
+  s.reportConnections(true);
+  return true;
 }
 
 void HttpServer::stop() {
-  http_->stop();
+  asio::post(state_->io, [s = state_.get()] { s->beginStop(); });
+}
+
+HttpCounters HttpServer::counters() const {
+  return state_->counters.read();
 }
 
 } // namespace server

@@ -67,6 +67,15 @@ std::string number(double value) {
   return j.dump();
 }
 
+/// The first character of UTF-8 text, whole: a code may begin with a letter such as é.
+std::string firstCharacter(const std::string& text) {
+  if (text.empty())
+    return text;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return text.substr(0, length);
+}
+
 } // namespace
 
 int abilityBand(const std::vector<Answer>& answers) {
@@ -153,7 +162,7 @@ std::vector<ItemStatistics> itemStatistics(const ItemTotals& totals) {
   for (auto& [code, g] : byCode) {
     ItemStatistics& item = g.item;
     item.code = code;
-    item.type = code.substr(0, 1);
+    item.type = firstCharacter(code);
     item.level = mostCommon(g.levels);
     item.key = mostCommon(g.keys);
     item.levels.assign(g.levels.begin(), g.levels.end());
@@ -218,12 +227,15 @@ std::string itemsJson(const std::vector<ItemStatistics>& items, std::int64_t min
               {"ability",
                "thirds of the counted answers by the candidate's mean level of questions "
                "answered right (wrong answers counting 0) over the whole upload"},
+              {"counts", kItemsCountNote},
               {"items", list}};
-  return out.dump(1) + "\n";
+  // Replacing rather than throwing: a code the storage holds must never make the page fail.
+  return out.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string itemsCsv(const std::vector<ItemStatistics>& items) {
-  std::string out = "code,type,level,key,responses,right,median_seconds,mean_seconds";
+  std::string out = std::string("# ") + kItemsCountNote + "\r\n";
+  out += "code,type,level,key,responses,right,median_seconds,mean_seconds";
   const auto optionColumns = [&](const std::string& prefix) {
     for (const char* o : kOptionNames)
       out += "," + prefix + o;

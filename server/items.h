@@ -94,6 +94,12 @@ std::array<int, kAbilityBands> groupsOfBands(const std::array<std::int64_t, kAbi
 std::vector<ItemStatistics> itemStatistics(const ItemTotals& totals);
 
 /// The statistics as JSON (see the server's README section) and as CSV with one line per code.
+/// Which uploads the statistics count, said in the JSON and the CSV: an upload proves nothing
+/// of who sent it, so a reader must know that a forged one counts like any other.
+inline constexpr const char* kItemsCountNote =
+    "every upload this server has stored, from anyone who reached its upload address; an "
+    "upload carries no proof of who sent it, so forged uploads count like real ones";
+
 std::string itemsJson(const std::vector<ItemStatistics>& items, std::int64_t minResponses);
 std::string itemsCsv(const std::vector<ItemStatistics>& items);
 

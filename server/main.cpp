@@ -6,6 +6,8 @@
 #include "server/storage.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -59,6 +62,50 @@ bool readOrderPage(const fs::path& file, std::string& html) {
   return true;
 }
 
+/// A secret kept in a file: its first line, which must be non-empty; the file must be the
+/// user's own and readable by nobody else, or the secret is no secret.
+bool readSecretFile(const char* option, const fs::path& file, std::string& secret) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    std::fprintf(stderr, "korvat-server: %s %s: %s\n", option, file.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    std::fprintf(stderr,
+                 "korvat-server: %s %s: the file must be yours and readable by you alone "
+                 "(chmod 600)\n",
+                 option, file.c_str());
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::getline(in, secret);
+  while (!secret.empty() && (secret.back() == '\r' || secret.back() == ' '))
+    secret.pop_back();
+  if (secret.size() < 16 || secret.size() > 4096) {
+    std::fprintf(stderr,
+                 "korvat-server: %s %s: expected a secret of 16 to 4096 characters on "
+                 "its first line\n",
+                 option, file.c_str());
+    return false;
+  }
+  return true;
+}
+
+/// Writes the port to `file` whole, readable by the user alone.
+bool writePortFile(const fs::path& file, int port) {
+  const fs::path temporary = file.string() + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << port << "\n";
+    out.flush();
+    if (!out)
+      return false;
+  }
+  std::error_code ec;
+  fs::rename(temporary, file, ec);
+  return !ec;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +119,9 @@ int main(int argc, char** argv) {
   std::string orderPage;
   std::string reference;
   bool noReference = false;
+  std::string itemsTokenFile;
+  std::string ownerSecretFile;
+  std::string portFile;
   int perMinute = 30;
   int connections = 8;
   std::int64_t itemsMinResponses = 30;
@@ -98,6 +148,16 @@ int main(int argc, char** argv) {
                  "are stored; default: the one that comes with korvat-server")
       ->check(CLI::ExistingFile);
   cli.add_flag("--no-reference", noReference, "show no simulated population");
+  cli.add_option("--items-token", itemsTokenFile,
+                 "file (mode 600) whose first line is the bearer token of /api/items, the item "
+                 "statistics for bank authors; without it that page does not exist")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--owner-secret", ownerSecretFile,
+                 "file (mode 600) whose first line is the secret of a candidate's own server: "
+                 "it answers the program's owner check and only requests addressed to its own "
+                 "loopback address")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--port-file", portFile, "file the port listened on is written to");
   cli.add_option("--rate-limit", perMinute,
                  "uploads and comparisons a minute from one address (0: no limit)")
       ->check(CLI::NonNegativeNumber)
@@ -116,6 +176,12 @@ int main(int argc, char** argv) {
   options.burst = 30;
   options.itemsMinResponses = itemsMinResponses;
   if (!orderPage.empty() && !readOrderPage(orderPage, options.orderPage))
+    return 1;
+  if (!itemsTokenFile.empty() &&
+      !readSecretFile("--items-token", itemsTokenFile, options.itemsToken))
+    return 1;
+  if (!ownerSecretFile.empty() &&
+      !readSecretFile("--owner-secret", ownerSecretFile, options.ownerSecret))
     return 1;
   const fs::path referenceFile = noReference         ? fs::path()
                                  : reference.empty() ? bundledReference()
@@ -138,15 +204,47 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1); // sent to the waiting thread when the server stops by itself
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // The database, its journal and the port file hold a candidate's answers and scores: the
+  // user's alone.
+  ::umask(077);
 
   try {
-    const std::unique_ptr<server::Storage> storage = server::openStorage(db, connections);
-    server::Service service(*storage, std::move(options));
-    server::HttpServer http(service, stderr);
+    // The port first: a second server started on a port already served must fail before it
+    // opens (or creates) a database.
+    server::Service* service = nullptr;
+    server::HttpServer http(
+        [&service](const server::Request& request) {
+          return service->handle(request, std::chrono::system_clock::now());
+        },
+        server::refusalPage, stderr);
     std::string error;
     if (!http.bind(address, error)) {
       std::fprintf(stderr, "korvat-server: cannot listen on %s: %s\n", listen.c_str(),
                    error.c_str());
+      return 1;
+    }
+    const std::unique_ptr<server::Storage> storage = server::openStorage(db, connections);
+    const bool ownServer = !options.ownerSecret.empty();
+    if (ownServer && !server::isPostgresAddress(db)) {
+      // A database an earlier version made readable by others is made the user's alone.
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        fs::permissions(db + suffix, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace, ec);
+      }
+    }
+    server::Service theService(*storage, options);
+    service = &theService;
+    if (ownServer) {
+      // Only its own loopback address, by number or as localhost: a name that a page's DNS
+      // rebinds to 127.0.0.1 is not one of them.
+      const std::string port = std::to_string(http.port());
+      const bool v6 = address.host.find(':') != std::string::npos;
+      theService.allowHosts(
+          {(v6 ? "[" + address.host + "]" : address.host) + ":" + port, "localhost:" + port});
+    }
+    if (!portFile.empty() && !writePortFile(portFile, http.port())) {
+      std::fprintf(stderr, "korvat-server: --port-file %s: cannot be written\n", portFile.c_str());
       return 1;
     }
     const bool v6 = address.host.find(':') != std::string::npos;

@@ -1,7 +1,9 @@
 #include "server/rate_limit.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cmath>
+#include <vector>
 
 namespace server {
 
@@ -23,19 +25,45 @@ void RateLimiter::forgetIdle(Clock::time_point now) {
     Bucket b = entry.second;
     return refill(b, now) >= burst_;
   });
-  if (buckets_.size() >= maxAddresses_)
-    buckets_.clear();
+  if (buckets_.size() < maxAddresses_)
+    return;
+  // Every client is busy: the tenth heard from longest ago goes, never the whole table (which
+  // would hand a flood a fresh burst for every address).
+  std::vector<std::pair<Clock::time_point, std::string>> byAge;
+  byAge.reserve(buckets_.size());
+  for (const auto& [client, bucket] : buckets_)
+    byAge.emplace_back(bucket.at, client);
+  const std::size_t drop = std::max<std::size_t>(1, byAge.size() / 10);
+  std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(drop - 1),
+                   byAge.end());
+  for (std::size_t i = 0; i < drop; ++i)
+    buckets_.erase(byAge[i].second);
+}
+
+std::string RateLimiter::clientOf(const std::string& address) {
+  in6_addr v6{};
+  if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+    return address;
+  static constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::equal(kMappedPrefix, kMappedPrefix + 12, v6.s6_addr)) {
+    char v4[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, v6.s6_addr + 12, v4, sizeof v4) ? v4 : address;
+  }
+  std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
+  char text[INET6_ADDRSTRLEN];
+  return inet_ntop(AF_INET6, &v6, text, sizeof text) ? std::string(text) + "/64" : address;
 }
 
 bool RateLimiter::allow(const std::string& address, Clock::time_point now) {
   if (perSecond_ <= 0)
     return true;
+  const std::string client = clientOf(address);
   std::lock_guard lock(mutex_);
-  auto it = buckets_.find(address);
+  auto it = buckets_.find(client);
   if (it == buckets_.end()) {
     if (buckets_.size() >= maxAddresses_)
       forgetIdle(now);
-    it = buckets_.emplace(address, Bucket{burst_, now}).first;
+    it = buckets_.emplace(client, Bucket{burst_, now}).first;
   }
   if (refill(it->second, now) < 1)
     return false;
@@ -44,8 +72,9 @@ bool RateLimiter::allow(const std::string& address, Clock::time_point now) {
 }
 
 int RateLimiter::retryAfter(const std::string& address, Clock::time_point now) {
+  const std::string client = clientOf(address);
   std::lock_guard lock(mutex_);
-  const auto it = buckets_.find(address);
+  const auto it = buckets_.find(client);
   if (it == buckets_.end() || perSecond_ <= 0)
     return 1;
   const double missing = 1 - refill(it->second, now);

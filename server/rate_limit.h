@@ -1,5 +1,6 @@
-// A token bucket per client address: a burst of requests goes through, then one more each
-// time a token comes back.
+// A token bucket per client: a burst of requests goes through, then one more each time a
+// token comes back. An IPv4 address is one client; an IPv6 client is its /64, since one
+// machine is handed a whole /64 and may send from any address in it.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,8 @@ public:
   using Clock = std::chrono::steady_clock;
 
   /// `perMinute` tokens come back a minute, up to `burst`; 0 per minute lets everything
-  /// through. At most `maxAddresses` addresses are remembered.
+  /// through. At most `maxAddresses` clients are remembered; past that, those with a full
+  /// bucket are forgotten, then the longest unheard of.
   RateLimiter(int perMinute, int burst, std::size_t maxAddresses = 100000);
 
   /// Takes a token of `address`; false when it has none left.
@@ -31,6 +33,9 @@ private:
   };
   double refill(Bucket& b, Clock::time_point now) const;
   void forgetIdle(Clock::time_point now);
+
+  /// The client an address belongs to: itself, or the /64 of an IPv6 address.
+  static std::string clientOf(const std::string& address);
 
   double perSecond_;
   double burst_;

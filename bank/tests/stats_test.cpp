@@ -139,9 +139,11 @@ protected:
     server::ServiceOptions options;
     options.itemsMinResponses = 30;
     options.perMinute = 0;
+    options.itemsToken = "authors-token-0123456789";
     server::Service service(storage, options);
     const server::Reply reply =
-        service.handle({"GET", "/api/items", "127.0.0.1"}, std::chrono::system_clock::now());
+        service.handle({"GET", "/api/items", "127.0.0.1", "", "Bearer authors-token-0123456789"},
+                       std::chrono::system_clock::now());
     ASSERT_EQ(reply.status, 200);
     std::ofstream(statsFile()) << reply.body;
   }
@@ -211,13 +213,17 @@ TEST_F(StatsTest, ThePlantedFaultsAreFoundAndTheWrongKeyAndLevelLeadTheList) {
 }
 
 TEST_F(StatsTest, TheCommandReadsAFileOrTheServersAddressAndChangesNothing) {
-  servertest::ServerProcess server(db(), {"--items-min-responses", "30", "--no-reference"});
+  const fs::path token = dir_->path() / "items.token";
+  servertest::writeSecretFile(token, "authors-token-0123456789");
+  servertest::ServerProcess server(
+      db(), {"--items-min-responses", "30", "--no-reference", "--items-token", token.string()});
   const std::string before = read(db());
   for (const std::string& stats :
        {statsFile().string(), "http://127.0.0.1:" + std::to_string(server.port()) + "/api/items"}) {
     int status = -1;
-    const std::string out =
-        servertest::run({KORVAT_BANK, "stats", support::sampleStore().string(), stats}, &status);
+    const std::string out = servertest::run(
+        {KORVAT_BANK, "stats", support::sampleStore().string(), stats, "--token", token.string()},
+        &status);
     EXPECT_EQ(status, 0) << stats << "\n" << out;
     // The planted wrong key is listed among the first two questions.
     const std::size_t first = out.find("\n\n");
@@ -228,6 +234,23 @@ TEST_F(StatsTest, TheCommandReadsAFileOrTheServersAddressAndChangesNothing) {
     ASSERT_NE(level, std::string::npos) << out;
     EXPECT_NE(out.find("possible wrong key"), std::string::npos) << out;
     EXPECT_NE(out.find("questions show signs of a fault"), std::string::npos) << out;
+  }
+  // Without the token, or with another, the server gives nothing and the command says why.
+  const fs::path wrong = dir_->path() / "wrong.token";
+  servertest::writeSecretFile(wrong, "not-the-authors-token");
+  const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/api/items";
+  for (const auto& [extra, message] :
+       {std::pair<std::string, std::string>{"", "asks for the bank authors' token"},
+        std::pair<std::string, std::string>{" --token '" + wrong.string() + "'",
+                                            "refused the token"}}) {
+    int status = 0;
+    const std::string out =
+        servertest::run({"/bin/sh", "-c",
+                         std::string(KORVAT_BANK) + " stats '" + support::sampleStore().string() +
+                             "' '" + address + "'" + extra + " 2>&1"},
+                        &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(message), std::string::npos) << out;
   }
   server.stop();
   EXPECT_EQ(read(db()).size(), before.size());

@@ -39,6 +39,10 @@ public:
   virtual QByteArray chartPng(const ui::Chart& chart, const QFont& font) const = 0;
   /// Whether something accepts a TCP connection on `host`:`port` within `milliseconds`.
   virtual bool accepts(const QString& host, int port, int milliseconds) const = 0;
+  /// The body of GET `target` from `host`:`port` (HTTP/1.1, Host naming that address) when it
+  /// answers 200 within `milliseconds`; empty otherwise. At most 64 KiB is read.
+  virtual QByteArray get(const QString& host, int port, const QByteArray& target,
+                         int milliseconds) const = 0;
 };
 
 /// The name of the widgets newChartPanel makes, which is how the screens find them again.

@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImage>
 #include <QLegend>
@@ -279,6 +280,40 @@ public:
     const bool ok = socket.waitForConnected(milliseconds);
     socket.abort();
     return ok;
+  }
+
+  QByteArray get(const QString& host, int port, const QByteArray& target,
+                 int milliseconds) const override {
+    const QHostAddress address(host);
+    if (address.isNull())
+      return {};
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return std::max(1, milliseconds - static_cast<int>(clock.elapsed())); };
+    QTcpSocket socket;
+    socket.connectToHost(address, static_cast<quint16>(port));
+    if (!socket.waitForConnected(left()))
+      return {};
+    const QByteArray hostHeader =
+        (address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + host.toLatin1() + "]"
+                                                             : host.toLatin1()) +
+        ":" + QByteArray::number(port);
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: " + hostHeader +
+                 "\r\nConnection: close\r\n\r\n");
+    QByteArray reply;
+    constexpr int kMaxReply = 64 * 1024;
+    while (clock.elapsed() < milliseconds && reply.size() <= kMaxReply) {
+      if (socket.bytesAvailable() == 0 && socket.state() != QAbstractSocket::ConnectedState)
+        break;
+      if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left()))
+        break;
+      reply += socket.readAll();
+    }
+    socket.abort();
+    const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+    if (headEnd < 0 || !reply.startsWith("HTTP/1.1 200 ") || reply.size() > kMaxReply)
+      return {};
+    return reply.mid(headEnd + 4);
   }
 };
 

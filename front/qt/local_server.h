@@ -1,27 +1,44 @@
-// The results server on this computer: when korvat is about to open an address on the
-// built-in results server (127.0.0.1:8642) and nothing answers there, it starts korvat-server
-// with the database in the candidate's application folder, and waits for it to answer.
+// The results server on this computer, which must be the candidate's own: when korvat is
+// about to open an address on the built-in results server, it looks for a server that proves
+// it holds this application folder's secret (results-server.secret, readable by the candidate
+// alone), on the port that folder's server last used and then on the usual one, and starts
+// one when none does, on the usual port or, when something else listens there, on a free one.
+// Another listener (another user's server, or anything else) never gets a request but the
+// owner check, which carries only a fresh random number.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace front {
 
 class LocalServer {
 public:
-  /// `program` is korvat-server; `appDir` holds its database (results.sqlite) and log.
+  /// `program` is korvat-server; `appDir` holds its database (results.sqlite), its log, its
+  /// secret and the port it listens on; `port` is the usual one.
   LocalServer(std::filesystem::path program, std::filesystem::path appDir, std::string host,
               int port);
 
-  /// Starts the server unless something answers already; returns whether something answers
-  /// afterwards (a problem goes to standard error: the browser shows its own page then).
-  bool ensureRunning();
+  /// The address of the candidate's own server, "http://HOST:PORT", started when none of
+  /// theirs answers; empty when there is none (the reason goes to standard error).
+  std::string ensureRunning();
 
-  /// Something accepts connections on the address.
-  bool answers() const;
+  /// Whether the server on `port` proves it holds this folder's secret.
+  bool isOwn(int port);
+
+  /// Something accepts connections on `port`.
+  bool answers(int port) const;
+
+  /// The usual port.
+  int usualPort() const { return port_; }
 
 private:
+  /// The folder's secret, made the first time; empty (and said why) when it cannot be.
+  std::string secret();
+  std::optional<int> portInFile() const;
+  bool start(int port);
+
   std::filesystem::path program_;
   std::filesystem::path appDir_;
   std::string host_;
@@ -30,5 +47,8 @@ private:
 
 /// korvat-server beside the korvat program `exeDir`, or on the PATH; empty when neither.
 std::filesystem::path findServerProgram(const std::filesystem::path& exeDir);
+
+/// `address` with its beginning `from` (a server's "scheme://host:port") changed to `to`.
+std::string rebase(const std::string& address, const std::string& from, const std::string& to);
 
 } // namespace front

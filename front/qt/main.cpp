@@ -215,14 +215,20 @@ int main(int argc, char** argv) {
   if (!server.empty())
     session.config.resultsServer = server;
 
-  // The built-in results server is korvat-server on this computer, started the first time an
-  // address there is opened and nothing answers; a configured server is left to its operator.
+  // The built-in results server is the candidate's own korvat-server on this computer, found
+  // or started the first time an address there is opened; its port may differ from the usual
+  // one, so the address is pointed at it. A configured server is left to its operator.
   std::optional<front::LocalServer> localServer;
   if (session.config.resultsServer == app::Config{}.resultsServer) {
     localServer.emplace(front::findServerProgram(exeDir), folder.dir, "127.0.0.1", 8642);
-    platform.setBeforeOpen([&](const std::string& address) {
-      if (address.rfind(session.config.resultsServer + "/", 0) == 0)
-        localServer->ensureRunning();
+    platform.setBeforeOpen([&](const std::string& address) -> std::optional<std::string> {
+      const std::string usual = session.config.resultsServer;
+      if (address.rfind(usual + "/", 0) != 0)
+        return address;
+      const std::string own = localServer->ensureRunning();
+      if (own.empty())
+        return std::nullopt; // never to a listener that is not the candidate's own
+      return front::rebase(address, usual, own);
     });
   }
   ui::Application app(platform);

@@ -154,14 +154,19 @@ void QtPlatform::waitForEvents(double seconds) {
   }
 }
 
-bool QtPlatform::openAddress(const std::string& address) {
+bool QtPlatform::openAddress(const std::string& given) {
+  std::string address = given;
+  if (beforeOpen_) {
+    const std::optional<std::string> hooked = beforeOpen_(given);
+    if (!hooked)
+      return false;
+    address = *hooked;
+  }
   const QByteArray encoded = webAddress(address);
   if (encoded.isEmpty()) {
     std::fprintf(stderr, "korvat: not a web address, not opened: %s\n", address.c_str());
     return false;
   }
-  if (beforeOpen_)
-    beforeOpen_(address);
   if (!QDesktopServices::openUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode))) {
     std::fprintf(stderr, "korvat: no web browser could open %s\n", encoded.constData());
     return false;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -33,9 +34,10 @@ public:
   void waitForEvents(double seconds) override;
   bool openAddress(const std::string& address) override;
   void setBusy(bool busy) override;
-  /// Runs before an address is handed to the browser (korvat starts its own results server
-  /// there when it uses the built-in one).
-  void setBeforeOpen(std::function<void(const std::string&)> hook) {
+  /// Runs before an address is handed to the browser and gives the address to open, or none
+  /// when it must not be opened (korvat finds or starts the candidate's own results server
+  /// when it uses the built-in one, whose port may differ from the usual one).
+  void setBeforeOpen(std::function<std::optional<std::string>(const std::string&)> hook) {
     beforeOpen_ = std::move(hook);
   }
   /// The folder dialog (folderDialog when set, else the desktop's own) over the active window.
@@ -49,7 +51,7 @@ public:
 
 private:
   Renderer* renderer_ = nullptr;
-  std::function<void(const std::string&)> beforeOpen_;
+  std::function<std::optional<std::string>(const std::string&)> beforeOpen_;
   bool busy_ = false;
 };
 

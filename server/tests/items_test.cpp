@@ -102,7 +102,12 @@ TEST(Items, JsonAndCsvCarryEveryFigure) {
   EXPECT_DOUBLE_EQ(p["by_ability"]["high"]["options"]["D"].get<double>(), 0.25);
   EXPECT_EQ(p["by_ability"]["middle"]["responses"], 0);
 
-  const std::string csv = server::itemsCsv(items);
+  EXPECT_NE(j["counts"].get<std::string>().find("forged uploads count"), std::string::npos);
+
+  std::string csv = server::itemsCsv(items);
+  // The first line says which uploads are counted, as the JSON does.
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), std::string("# ") + server::kItemsCountNote);
+  csv.erase(0, csv.find("\r\n") + 2);
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "code,type,level,key,responses,right,median_seconds,mean_seconds,none,A,B,C,D,E,"
             "low_responses,low_right,low_none,low_A,low_B,low_C,low_D,low_E,middle_responses,"

@@ -18,7 +18,13 @@ TEST(PostgresServers, TwoProcessesOnOneDatabaseStoreOnceAndGiveTheSamePages) {
   servertest::PostgresCluster& cluster = servertest::PostgresCluster::shared();
   const std::string db = cluster.createDatabase();
   support::TempDir dir;
-  const std::vector<std::string> options = {"--db-connections", "2", "--items-min-responses", "1"};
+  servertest::writeSecretFile(dir.path() / "items.token", "authors-token-0123456789");
+  const std::vector<std::string> options = {
+      "--db-connections",      "2",
+      "--items-min-responses", "1",
+      "--items-token",         (dir.path() / "items.token").string()};
+  const std::vector<std::pair<std::string, std::string>> authors = {
+      {"Authorization", "Bearer authors-token-0123456789"}};
   servertest::ServerProcess a(db, dir.path() / "a.log", options);
   servertest::ServerProcess b(db, dir.path() / "b.log", options);
 
@@ -33,8 +39,8 @@ TEST(PostgresServers, TwoProcessesOnOneDatabaseStoreOnceAndGiveTheSamePages) {
   EXPECT_EQ(pageA.body, pageB.body);
   EXPECT_NE(pageA.body.find("candidate's score"), std::string::npos);
 
-  const auto itemsA = servertest::get(a.port(), "/api/items");
-  const auto itemsB = servertest::get(b.port(), "/api/items");
+  const auto itemsA = servertest::get(a.port(), "/api/items", authors);
+  const auto itemsB = servertest::get(b.port(), "/api/items", authors);
   ASSERT_EQ(itemsA.status, 200);
   EXPECT_EQ(itemsA.body, itemsB.body);
   EXPECT_EQ(nlohmann::json::parse(itemsA.body)["items"].size(), 2u);

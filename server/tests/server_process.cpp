@@ -126,12 +126,21 @@ std::string Response::header(const std::string& name) const {
   return "";
 }
 
-Response get(int port, const std::string& target) {
+void writeSecretFile(const fs::path& file, const std::string& token) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << token << "\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+}
+
+Response get(int port, const std::string& target,
+             const std::vector<std::pair<std::string, std::string>>& headers) {
   httplib::Client client("127.0.0.1", port);
   client.set_url_encode(false);
   client.set_read_timeout(10);
   Response r;
-  if (auto res = client.Get(target.c_str())) {
+  httplib::Headers sent;
+  for (const auto& [name, value] : headers)
+    sent.emplace(name, value);
+  if (auto res = client.Get(target.c_str(), sent)) {
     r.status = res->status;
     r.body = res->body;
     for (const auto& [n, v] : res->headers)

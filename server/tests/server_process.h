@@ -46,8 +46,13 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-/// GET `target` (path and query, sent exactly as given) from 127.0.0.1:`port`.
-Response get(int port, const std::string& target);
+/// GET `target` (path and query, sent exactly as given) from 127.0.0.1:`port`, with `headers`.
+Response get(int port, const std::string& target,
+             const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+/// A file holding `token` on its first line, readable by its owner alone, as the server's
+/// --items-token and --owner-secret ask.
+void writeSecretFile(const std::filesystem::path& file, const std::string& token);
 
 /// Runs a program and returns its standard output; `status` gets its exit status. With
 /// `quiet` its standard error goes nowhere (a browser's chatter about the desktop it lacks).

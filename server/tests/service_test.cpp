@@ -4,6 +4,7 @@
 #include "server/sqlite_storage.h"
 #include "tests/support/scenario.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -24,8 +25,9 @@ protected:
     return server::Service(*storage_, std::move(options));
   }
   Reply get(server::Service& s, const std::string& target, const char* method = "GET",
-            const char* address = "127.0.0.1") {
-    return s.handle({method, target, address}, now_, steady_);
+            const char* address = "127.0.0.1", std::string_view host = "",
+            std::string_view authorization = "") {
+    return s.handle({method, target, address, host, authorization}, now_, steady_);
   }
 
   support::TempDir dir_;
@@ -98,8 +100,9 @@ TEST_F(ServiceTest, OneAddressIsLimitedAndOthersAreNot) {
     EXPECT_EQ(get(s, kCompare, "GET", "10.0.0.1").status, 200);
   const Reply limited = get(s, kCompare, "GET", "10.0.0.1");
   EXPECT_EQ(limited.status, 429);
-  ASSERT_EQ(limited.headers.size(), 1u);
-  EXPECT_EQ(limited.headers[0], (std::pair<std::string, std::string>{"Retry-After", "2"}));
+  EXPECT_NE(std::find(limited.headers.begin(), limited.headers.end(),
+                      std::pair<std::string, std::string>{"Retry-After", "2"}),
+            limited.headers.end());
   EXPECT_EQ(get(s, kCompare, "GET", "10.0.0.2").status, 200);
   EXPECT_EQ(get(s, "/order.htm", "GET", "10.0.0.1").status, 200);
   steady_ += std::chrono::seconds(2);
@@ -117,6 +120,7 @@ TEST_F(ServiceTest, ItemStatisticsComeAsJsonOrCsvForCodesAnsweredOftenEnough) {
   server::ServiceOptions options;
   options.itemsMinResponses = 2;
   options.perMinute = 0;
+  options.itemsToken = "authors-token-0123456789";
   auto s = make(std::move(options));
   get(s, kUpload);
   get(s, "/php/DiagData.php?tempval=1&testdata=S001,30,3,2,4,");
@@ -132,7 +136,7 @@ TEST_F(ServiceTest, ItemStatisticsComeAsJsonOrCsvForCodesAnsweredOftenEnough) {
         Case{"/api/items?format=csv", 200, "text/csv; charset=utf-8", "\r\nS001,S,3,B,2,0.5,"},
         Case{"/api/items?format=xml", 400, "text/html; charset=utf-8", "Key format:"},
         Case{"/api/items?sort=code", 400, "text/html; charset=utf-8", "Key sort:"}}) {
-    const Reply r = get(s, c.target);
+    const Reply r = get(s, c.target, "GET", "127.0.0.1", "", "Bearer authors-token-0123456789");
     EXPECT_EQ(r.status, c.status) << c.target;
     EXPECT_EQ(r.contentType, c.contentType) << c.target;
     EXPECT_NE(r.body.find(c.needle), std::string::npos) << c.target << "\n" << r.body;
@@ -140,6 +144,72 @@ TEST_F(ServiceTest, ItemStatisticsComeAsJsonOrCsvForCodesAnsweredOftenEnough) {
     EXPECT_EQ(r.body.find("P001"), std::string::npos) << c.target;
   }
   EXPECT_EQ(get(s, "/api/items", "POST").status, 405);
+}
+
+TEST_F(ServiceTest, TheItemStatisticsAreForTheTokensHoldersOnly) {
+  {
+    auto uploads = make();
+    get(uploads, kUpload);
+  }
+  struct Case {
+    const char* name;
+    std::string token; // the server's; empty: started without --items-token
+    std::string authorization;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"no token set: no such page", "", "Bearer x", 404},
+        Case{"no token sent", "authors-token-0123456789", "", 401},
+        Case{"a wrong token", "authors-token-0123456789", "Bearer authors", 401},
+        Case{"a longer token", "authors-token-0123456789", "Bearer authors-token-01234567890", 401},
+        Case{"another scheme", "authors-token-0123456789", "Basic authors-token-0123456789", 401},
+        Case{"the token", "authors-token-0123456789", "Bearer authors-token-0123456789", 200}}) {
+    server::ServiceOptions options;
+    options.itemsToken = c.token;
+    auto s = make(std::move(options));
+    const Reply r = get(s, "/api/items", "GET", "127.0.0.1", "", c.authorization);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    if (c.status != 200)
+      EXPECT_EQ(r.body.find("\"key\""), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(ServiceTest, TheCandidatesOwnServerAnswersItsOwnAddressAndTheOwnerCheck) {
+  server::ServiceOptions options;
+  options.ownerSecret = "0123456789abcdef0123456789abcdef";
+  options.allowedHosts = {"127.0.0.1:8642", "localhost:8642"};
+  auto s = make(std::move(options));
+  const std::string nonce(64, 'a');
+  struct Case {
+    const char* host;
+    std::string target;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"127.0.0.1:8642", "/order.htm", 200}, Case{"LOCALHOST:8642", "/order.htm", 200},
+        // A page of another site whose name was rebound to 127.0.0.1.
+        Case{"evil.example:8642", "/order.htm", 421}, Case{"evil.example:8642", kUpload, 421},
+        Case{"127.0.0.1:8643", kCompare, 421}, Case{"", kCompare, 421},
+        Case{"127.0.0.1:8642", "/.korvat/owner?nonce=" + nonce, 200},
+        Case{"127.0.0.1:8642", "/.korvat/owner?nonce=abc", 400},
+        Case{"127.0.0.1:8642", "/.korvat/owner?nonce=" + std::string(64, 'G'), 400},
+        Case{"127.0.0.1:8642", "/.korvat/owner", 400}}) {
+    EXPECT_EQ(get(s, c.target, "GET", "127.0.0.1", c.host).status, c.status)
+        << c.host << " " << c.target;
+  }
+  EXPECT_EQ(storage_->totals().uploads, 0);
+  // The proof is the secret's HMAC of the nonce: another secret, or another nonce, gives
+  // another proof, and the secret itself never appears.
+  const Reply proof = get(s, "/.korvat/owner?nonce=" + nonce, "GET", "127.0.0.1", "127.0.0.1:8642");
+  EXPECT_EQ(proof.body, server::ownerProof("0123456789abcdef0123456789abcdef", nonce));
+  EXPECT_EQ(proof.body.size(), 64u);
+  EXPECT_NE(proof.body, server::ownerProof("0123456789abcdef0123456789abcdeX", nonce));
+  EXPECT_NE(proof.body,
+            server::ownerProof("0123456789abcdef0123456789abcdef", std::string(64, 'b')));
+  EXPECT_EQ(proof.body.find("0123456789abcdef"), std::string::npos);
+  // A server without a secret has no such page.
+  auto plain = make();
+  EXPECT_EQ(get(plain, "/.korvat/owner?nonce=" + nonce).status, 404);
 }
 
 TEST(ServiceHeaders, NoScriptIsAllowed) {
@@ -155,3 +225,35 @@ TEST(ServiceHeaders, NoScriptIsAllowed) {
 }
 
 } // namespace
+
+TEST(RateLimiter, AnIpv6ClientIsItsSlash64AndAMappedAddressItsIpv4) {
+  server::RateLimiter limiter(1, 2);
+  const auto now = server::RateLimiter::Clock::time_point{};
+  struct Case {
+    const char* address;
+    bool allowed;
+  };
+  for (const Case& c :
+       {Case{"2001:db8:1:2::1", true}, Case{"2001:db8:1:2:ffff:ffff:ffff:9", true},
+        // The same /64 under a third address: its two tokens are spent.
+        Case{"2001:db8:1:2:1234::77", false}, Case{"2001:db8:1:3::1", true}, Case{"10.0.0.1", true},
+        Case{"::ffff:10.0.0.1", true}, Case{"10.0.0.1", false}}) {
+    EXPECT_EQ(limiter.allow(c.address, now), c.allowed) << c.address;
+  }
+}
+
+TEST(RateLimiter, AFullTableForgetsTheLongestUnheardNotEveryone) {
+  // One token a minute, so nobody's bucket fills again during the test.
+  server::RateLimiter limiter(1, 1, 10);
+  auto now = server::RateLimiter::Clock::time_point{};
+  for (int i = 0; i < 10; ++i) {
+    now += std::chrono::seconds(1);
+    ASSERT_TRUE(limiter.allow("10.0.0." + std::to_string(i), now));
+  }
+  now += std::chrono::seconds(1);
+  EXPECT_TRUE(limiter.allow("10.0.1.1", now));
+  // The most recent clients are still held to their empty buckets; only the oldest went.
+  EXPECT_FALSE(limiter.allow("10.0.0.9", now));
+  EXPECT_FALSE(limiter.allow("10.0.0.5", now));
+  EXPECT_TRUE(limiter.allow("10.0.0.0", now));
+}

@@ -2,6 +2,7 @@
 // PostgreSQL server started for the test. Uploads and scores stored once, the distributions
 // and item counts kept with every stored line, the bulk paths counting as the single ones, two
 // servers on one database, the schema made and checked when the storage opens.
+#include "server/items.h"
 #include "server/postgres_connection.h"
 #include "server/postgres_storage.h"
 #include "server/sqlite_storage.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sqlite3.h>
 #include <thread>
@@ -100,6 +102,25 @@ TEST_P(ResultsStore, AnUploadThatRepeatsAnEarlierOneCountsOnlyItsNewAnswers) {
   // The longest earlier upload it begins with counts: after test 3, tests 1 and 2 repeat.
   ASSERT_TRUE(s->addUpload(upload(test1 + test2 + "R4,50,5,1,1,"), 4000));
   EXPECT_EQ(s->totals(), (Totals{5, 11, 0, 6}));
+}
+
+TEST_P(ResultsStore, ACodeBeginningWithALetterOutsideAsciiKeepsTheStatisticsReadable) {
+  auto s = open();
+  // %E9 is é in the code page the program sends; it arrives as two bytes of UTF-8.
+  ASSERT_TRUE(s->addUpload(upload("%E9P1,30,2,2,3,S1,20,1,1,2,"), 1000));
+  ASSERT_TRUE(s->addUpload(upload("%E9P1,40,3,2,3,"), 1001));
+  const auto stats = server::itemStatistics(s->itemTotals(1));
+  ASSERT_EQ(stats.size(), 2u);
+  const auto accented = std::find_if(stats.begin(), stats.end(),
+                                     [](const auto& item) { return item.code == "\xC3\xA9P1"; });
+  ASSERT_NE(accented, stats.end());
+  EXPECT_EQ(accented->type, "\xC3\xA9");
+  EXPECT_EQ(accented->responses, 2);
+  const auto json = nlohmann::json::parse(server::itemsJson(stats, 1));
+  ASSERT_EQ(json["items"].size(), 2u);
+  EXPECT_EQ(json["items"][1]["code"], "\xC3\xA9P1");
+  EXPECT_EQ(json["items"][1]["type"], "\xC3\xA9");
+  EXPECT_NE(server::itemsCsv(stats).find("\r\n\xC3\xA9P1,\xC3\xA9,"), std::string::npos);
 }
 
 TEST_P(ResultsStore, AScoreLineIsStoredOnceWithinTheWindowAndCounted) {
