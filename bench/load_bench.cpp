@@ -2,7 +2,7 @@
 // median and 99th-percentile time of a request, on a database of 100,000 stored scores and
 // 1,000,000 stored answers, for SQLite (one server process) and PostgreSQL (one, two and four
 // server processes on one database, the connections spread over them evenly as a load
-// balancer would). The floor is the same HTTP library serving a static page of the comparison
+// balancer would). The floor is the same HTTP layer serving a static page of the comparison
 // page's size. Every request of the comparison is a new candidate's score (stored, counted,
 // then the page drawn from the counts); every upload is a new test's 78 answers.
 //
@@ -13,8 +13,8 @@
 //
 // Each run is bounded by S seconds (default 5) and 200,000 requests; the whole program takes
 // about two minutes. PostgreSQL 15 is started in a temporary folder for the run (see
-// server/tests/postgres_cluster.h) with flushing at commit off, as SQLite's WAL mode with
-// synchronous=NORMAL does.
+// server/tests/postgres_cluster.h) with its own durable commits, as SQLite's WAL mode with
+// synchronous=FULL has: an upload is acknowledged once it is on the disk.
 #include "server/http_server.h"
 #include "server/postgres_storage.h"
 #include "server/service.h"
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     std::printf("starting PostgreSQL and seeding %d scores and %d answers in each database\n",
                 kStoredScores, kStoredAnswers);
     std::fflush(stdout);
-    servertest::PostgresCluster cluster({true, {"synchronous_commit=off", "shared_buffers=256MB"}});
+    servertest::PostgresCluster cluster({true, {"shared_buffers=256MB"}});
     const std::string pg = cluster.createDatabase();
     const std::string sqlite = (dir / "results.sqlite").string();
     for (const auto& [name, db] : {std::pair<std::string, std::string>{"SQLite", sqlite},
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
       settle(db);
     }
 
-    // The floor: the library serving the comparison page's bytes as a static page.
+    // The floor: the HTTP layer serving the comparison page's bytes as a static page.
     std::string pageBytes;
     {
       auto storage = server::openStorage(sqlite, 1);
@@ -324,16 +324,20 @@ int main(int argc, char** argv) {
                               std::chrono::system_clock::now())
                       .body;
     }
-    httplib::Server staticServer;
-    staticServer.set_tcp_nodelay(true);
-    staticServer.set_keep_alive_max_count(100);
-    staticServer.Get("/static.htm", [&](const httplib::Request&, httplib::Response& res) {
-      for (const auto& [name, value] : server::securityHeaders())
-        res.set_header(name, value);
-      res.set_content(pageBytes, "text/html; charset=utf-8");
-    });
-    const int staticPort = staticServer.bind_to_any_port("127.0.0.1");
-    std::thread staticThread([&] { staticServer.listen_after_bind(); });
+    // The same HTTP layer answering with the comparison page's bytes and nothing else to do.
+    server::HttpServer staticServer(
+        [&](const server::Request&) {
+          server::Reply r;
+          r.body = pageBytes;
+          r.headers = server::securityHeaders();
+          return r;
+        },
+        server::refusalPage, nullptr);
+    std::string bindError;
+    if (!staticServer.bind({"127.0.0.1", 0}, bindError))
+      throw std::runtime_error("bind: " + bindError);
+    const int staticPort = staticServer.port();
+    std::thread staticThread([&] { staticServer.run(); });
     Result floor = drive({staticPort}, Page::Static, connections, seconds);
     staticServer.stop();
     staticThread.join();

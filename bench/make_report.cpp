@@ -242,11 +242,11 @@ bool writeServerLoad(const fs::path& loadJson, const fs::path& out) {
      << fixed(c.value("seconds_per_run", 0.0), 0) << " s (200,000 at most) per row. A "
      << "comparison is a new candidate's score each time: stored, counted, and the page drawn "
      << "from the counts. An upload is a new test's 78 answers, each stored and counted for "
-     << "the item statistics. The floor is cpp-httplib, the library korvat-server is built on, "
+     << "the item statistics. The floor is korvat-server's own HTTP layer (Boost.Beast) "
      << "serving a static page of the comparison page's size. PostgreSQL 15 runs with its "
-     << "defaults but `synchronous_commit=off` and `shared_buffers=256MB`, which is what "
-     << "SQLite's WAL mode with `synchronous=NORMAL` promises too: a crash may lose the last "
-     << "moments, never the database.\n\n"
+     << "defaults but `shared_buffers=256MB`, so a commit is on the disk before the reply, as "
+     << "SQLite's WAL mode with `synchronous=FULL` promises too: an acknowledged upload "
+     << "survives a power cut.\n\n"
      << "| page | storage | server processes | requests/s | p50 ms | p99 ms | of static |\n"
      << "|---|---|---|---|---|---|---|\n";
   for (const Json& r : j.value("runs", Json::array())) {

@@ -1,5 +1,5 @@
 // korvat-server's comparison page against the floor of its HTTP library: requests a second
-// of the comparison with 100,000 stored scores, and of cpp-httplib serving a static page of
+// of the comparison with 100,000 stored scores, and of the same HTTP layer serving a static page of
 // the same size, both over one keep-alive loopback connection. Prints the ratio at the end;
 // for a steadier one on a busy machine:
 //   server_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -53,7 +53,11 @@ struct Servers {
     server::ServiceOptions options;
     options.perMinute = 0;
     service = std::make_unique<server::Service>(*storage, options);
-    comparison = std::make_unique<server::HttpServer>(*service, nullptr);
+    comparison = std::make_unique<server::HttpServer>(
+        [this](const server::Request& request) {
+          return service->handle(request, std::chrono::system_clock::now());
+        },
+        server::refusalPage, nullptr);
     std::string error;
     if (!comparison->bind({"127.0.0.1", 0}, error))
       throw std::runtime_error("bind: " + error);
@@ -64,19 +68,23 @@ struct Servers {
         service->handle({"GET", kCompare, "127.0.0.1"}, std::chrono::system_clock::now());
     staticPage = reply.body;
     pageBytes = staticPage.size();
-    staticServer.set_tcp_nodelay(true);
-    staticServer.set_keep_alive_max_count(100000);
-    staticServer.Get("/static.htm", [this](const httplib::Request&, httplib::Response& res) {
-      for (const auto& [name, value] : server::securityHeaders())
-        res.set_header(name, value);
-      res.set_content(staticPage, "text/html; charset=utf-8");
-    });
-    staticPort = staticServer.bind_to_any_port("127.0.0.1");
-    staticThread = std::thread([this] { staticServer.listen_after_bind(); });
+    // The same HTTP layer answering with those bytes and nothing else to do.
+    staticServer = std::make_unique<server::HttpServer>(
+        [this](const server::Request&) {
+          server::Reply r;
+          r.body = staticPage;
+          r.headers = server::securityHeaders();
+          return r;
+        },
+        server::refusalPage, nullptr);
+    if (!staticServer->bind({"127.0.0.1", 0}, error))
+      throw std::runtime_error("bind: " + error);
+    staticPort = staticServer->port();
+    staticThread = std::thread([this] { staticServer->run(); });
   }
   ~Servers() {
     comparison->stop();
-    staticServer.stop();
+    staticServer->stop();
     comparisonThread.join();
     staticThread.join();
     comparison.reset();
@@ -90,7 +98,7 @@ struct Servers {
   std::unique_ptr<server::Service> service;
   std::unique_ptr<server::HttpServer> comparison;
   std::thread comparisonThread;
-  httplib::Server staticServer;
+  std::unique_ptr<server::HttpServer> staticServer;
   std::string staticPage;
   std::size_t pageBytes = 0;
   int staticPort = 0;

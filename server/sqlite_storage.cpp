@@ -203,7 +203,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
     // Another process (a second server on the same file) may hold the write lock briefly.
     sqlite3_busy_timeout(db_, 5000);
     exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
+    // An upload is acknowledged only once it is on the disk: NORMAL would let a power cut take
+    // commits the candidate was already told were stored.
+    exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
     migrate();
   } catch (const StorageError& e) {

@@ -22,6 +22,8 @@ public:
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  /// The process, while it runs.
+  pid_t pid() const { return pid_; }
   /// "http://127.0.0.1:PORT"
   std::string base() const;
   /// Still running (not exited)?
