@@ -23,6 +23,7 @@
 #include "server/tests/server_process.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,10 +32,12 @@
 #include <fstream>
 #include <httplib.h>
 #include <memory>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -253,6 +256,71 @@ void print(const Result& r, double staticRate) {
 
 } // namespace
 
+/// What a normal client waits for a fresh connection's order page while `slow` connections
+/// each send a head a line a second (the way a slow-head attack holds a server), over `seconds`.
+Json slowClients(const fs::path& dir, int slow, double seconds) {
+  servertest::ServerProcess server(dir / "slow.sqlite",
+                                   std::vector<std::string>{"--rate-limit", "0"});
+  const auto open = [&]() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  std::vector<int> fds;
+  for (int i = 0; i < slow; ++i) {
+    const int fd = open();
+    if (fd >= 0 && ::send(fd, "GET /order.htm HTTP/1.1\r\n", 25, MSG_NOSIGNAL) == 25)
+      fds.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int line = 0; !done; ++line) {
+      for (const int fd : fds) {
+        const std::string header = "X-Slow-" + std::to_string(line) + ": 1\r\n";
+        (void)::send(fd, header.data(), header.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      for (int i = 0; i < 10 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::vector<double> waits;
+  long failures = 0;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    const auto t0 = Clock::now();
+    const servertest::Response r = servertest::get(server.port(), "/order.htm");
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (r.status == 200)
+      waits.push_back(ms);
+    else
+      ++failures;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  done = true;
+  trickle.join();
+  for (const int fd : fds)
+    ::close(fd);
+  std::sort(waits.begin(), waits.end());
+  const auto at = [&](double q) {
+    return waits.empty() ? 0.0 : waits[static_cast<std::size_t>(q * (waits.size() - 1))];
+  };
+  std::printf("%d slow clients: a normal client waits p50 %.2f ms, p99 %.2f ms (%zu served, %ld "
+              "failed)\n",
+              slow, at(0.5), at(0.99), waits.size(), failures);
+  return {{"slow_clients", static_cast<int>(fds.size())},
+          {"requests", waits.size()},
+          {"failures", failures},
+          {"p50_ms", at(0.5)},
+          {"p99_ms", at(0.99)}};
+}
+
 int main(int argc, char** argv) {
   double seconds = 5;
   int connections = 8;
@@ -287,6 +355,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   Json runs = Json::array();
   Json serviceTimes = Json::array();
+  Json slowRuns = Json::array();
   try {
     std::printf("starting PostgreSQL and seeding %d scores and %d answers in each database\n",
                 kStoredScores, kStoredAnswers);
@@ -373,6 +442,7 @@ int main(int argc, char** argv) {
         results.push_back(r);
       }
     }
+    slowRuns.push_back(slowClients(dir, 200, seconds));
     for (const Result& r : results) {
       runs.push_back(
           {{"backend", r.backend},
@@ -409,6 +479,7 @@ int main(int argc, char** argv) {
                 {"stored_scores", kStoredScores},
                 {"stored_answers", kStoredAnswers}}},
               {"service", serviceTimes},
+              {"slow_clients", slowRuns},
               {"runs", runs}};
     std::ofstream(out) << j.dump(1) << "\n";
   }

@@ -261,6 +261,15 @@ bool writeServerLoad(const fs::path& loadJson, const fs::path& out) {
         "generator, every server process and PostgreSQL share the machine's CPUs (and other "
         "work on it, see the load average above), so two and four processes show that they "
         "serve one database together, every request answered, rather than a gain.\n";
+  for (const Json& r : j.value("slow_clients", Json::array())) {
+    md << "\n## A normal client among slow ones\n\n"
+       << r.value("slow_clients", 0) << " connections each send a request head one line a second "
+       << "(they never finish it) while a normal client asks for the order page on a fresh "
+       << "connection every 20 ms: it waits " << fixed(r.value("p50_ms", 0.0), 2)
+       << " ms at the median and " << fixed(r.value("p99_ms", 0.0), 2) << " ms at the 99th "
+       << "percentile (" << r.value("requests", 0) << " served, " << r.value("failures", 0)
+       << " failed). The server closes each slow connection when its head's deadline passes.\n";
+  }
   md << "\n## The comparison does not grow with the stored scores\n\n"
      << "The service's own time for one comparison (the score stored and counted, the counts "
         "read, the page drawn), without HTTP, median of 300, in the same database at 1,000 "

@@ -88,7 +88,7 @@ struct HttpServer::State {
 
   void accept();
   void beginStop();
-  void forget(Connection* connection);
+  void forget(Connection* connection) noexcept;
   void logLine(const std::string& line);
   void reportConnections(bool always);
   void scheduleReport();
@@ -364,11 +364,16 @@ void HttpServer::State::accept() {
   });
 }
 
-void HttpServer::State::forget(Connection* connection) {
+void HttpServer::State::forget(Connection* connection) noexcept {
   connections.erase(connection);
   if (stopping && connections.empty()) {
-    grace.cancel();
-    report.cancel();
+    // The last connection gone: nothing is left to wait for.
+    try {
+      grace.cancel();
+      report.cancel();
+    } catch (const boost::system::system_error&) {
+      // A timer that cannot be cancelled fires and finds nothing to do.
+    }
   }
 }
 

@@ -108,7 +108,7 @@ bool writePortFile(const fs::path& file, int port) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int serve(int argc, char** argv) {
   CLI::App cli{"korvat-server: the results web server of KORVAT Diagnostic. It stores the "
                "answers and scores the program sends after a test and shows the candidate's "
                "score against the others."};
@@ -274,4 +274,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return serve(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvat-server: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "korvat-server: stopped on an unexpected error\n");
+  }
+  return 1;
 }

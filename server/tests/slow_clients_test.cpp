@@ -216,9 +216,11 @@ TEST_F(SlowClients, HeadsPastTheLimitsAreRefusedAndCostNoMemory) {
   const std::vector<Case> cases = {
       {"390 answers", head("/php/DiagData.php?tempval=1&testdata=" + answers, 0, 0, true), {200}},
       {"a request line past 64 KB",
-       head("/order.htm?" + std::string(70 * 1024, 'a'), 0, 0, true),
+       head("/order.htm?" + std::string(std::size_t{70} * 1024, 'a'), 0, 0, true),
        {414}},
-      {"a request line of 1 MB", head("/order.htm?" + std::string(1024 * 1024, 'a')), {414}},
+      {"a request line of 1 MB",
+       head("/order.htm?" + std::string(std::size_t{1024} * 1024, 'a')),
+       {414}},
       {"100 short header lines", head("/order.htm", 100, 10), {431}},
       {"16 MB of header lines", head("/order.htm", 16 * 1024, 1000), {431}},
   };
@@ -343,7 +345,7 @@ TEST_F(SlowClients, ASecondServerOnATakenPortFailsBeforeOpeningItsDatabase) {
 class Nginx {
 public:
   Nginx(const fs::path& dir, int upstream) : dir_(dir) {
-    port_ = freePort();
+    port_ = servertest::freePort();
     fs::create_directories(dir_ / "logs");
     std::ofstream conf(dir_ / "nginx.conf");
     conf << "worker_processes 1;\nerror_log " << (dir_ / "logs/error.log").string() << ";\npid "
@@ -396,18 +398,6 @@ public:
   int port() const { return port_; }
 
 private:
-  static int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
-  }
-
   fs::path dir_;
   pid_t pid_ = -1;
   int port_ = 0;
