@@ -14,23 +14,78 @@ namespace data {
 AppDir::AppDir(std::filesystem::path dir, Writer& writer)
     : dir_(std::move(dir)), writer_(&writer) {}
 
-void AppDir::writePending() {
-  writeSavesNow();
+void AppDir::writeBatch(const std::vector<Change>& changes) {
+  // The new files first, each flushed: nothing is in place until all of them are written.
+  std::vector<std::filesystem::path> written;
+  try {
+    for (const Change& c : changes) {
+      if (c.table) {
+        writer_->writeTemp(
+            c.file, recordLines(c.table->layout(), c.table->records(), c.file.filename().string()),
+            Flush::ToDisk, {});
+      } else if (c.bytes) {
+        const std::string_view bytes = *c.bytes;
+        writer_->writeTemp(c.file, std::span<const std::string_view>(&bytes, 1), Flush::ToDisk, {});
+      } else {
+        continue;
+      }
+      written.push_back(c.file);
+    }
+  } catch (...) {
+    for (const std::filesystem::path& file : written)
+      dropTempFile(file);
+    throw;
+  }
+  // Then in place in the order asked for, so a crash leaves a beginning of them; the folder's
+  // one flush makes them all last.
+  std::size_t renamed = 0;
+  try {
+    for (const Change& c : changes) {
+      if (c.table || c.bytes) {
+        replaceWithTempUnflushed(c.file);
+        ++renamed;
+      } else if (const int err = os::removeFile(c.file); err != 0 && err != ENOENT) {
+        throw fileError("cannot remove", c.file, err);
+      }
+    }
+  } catch (...) {
+    for (std::size_t i = renamed; i < written.size(); ++i)
+      dropTempFile(written[i]);
+    throw;
+  }
+  if (!changes.empty())
+    flushFolderOf(changes.back().file);
+}
+
+void AppDir::writeDue(std::vector<PendingSave>::iterator end, bool withLast) {
+  std::vector<PendingSave> due(std::make_move_iterator(pending_.begin()),
+                               std::make_move_iterator(end));
+  pending_.erase(pending_.begin(), end);
   std::vector<LastChange> last;
-  last.swap(last_);
-  for (const LastChange& change : last)
-    applyLast(change);
+  if (withLast)
+    last.swap(last_);
+  std::vector<Change> changes;
+  for (const PendingSave& p : due) {
+    if (!p.alive.expired()) {
+      dropKept(p.file);
+      changes.push_back(Change{p.file, p.table, std::nullopt});
+    }
+  }
+  for (LastChange& change : last) {
+    dropKept(change.file);
+    // A file both saved and written last ends as written last, as one after the other would.
+    std::erase_if(changes, [&](const Change& c) { return c.file == change.file; });
+    changes.push_back(Change{change.file, nullptr, std::move(change.bytes)});
+  }
+  writeBatch(changes);
+}
+
+void AppDir::writePending() {
+  writeDue(pending_.end(), true);
 }
 
 void AppDir::writeSavesNow() {
-  std::vector<PendingSave> pending;
-  pending.swap(pending_);
-  for (const PendingSave& p : pending) {
-    if (!p.alive.expired()) {
-      dropKept(p.file);
-      saveTable(p.file, *p.table, *writer_);
-    }
-  }
+  writeDue(pending_.end(), false);
 }
 
 void AppDir::keep(FileId id, Table table) {
@@ -66,15 +121,7 @@ void AppDir::writePending(const std::filesystem::path& file) {
                                [&](const PendingSave& p) { return p.file == file; });
   if (at != pending_.end()) {
     // The saves asked for before it go first, so the files keep the order they were asked in.
-    std::vector<PendingSave> due(std::make_move_iterator(pending_.begin()),
-                                 std::make_move_iterator(at + 1));
-    pending_.erase(pending_.begin(), at + 1);
-    for (const PendingSave& p : due) {
-      if (!p.alive.expired()) {
-        dropKept(p.file);
-        saveTable(p.file, *p.table, *writer_);
-      }
-    }
+    writeDue(at + 1, false);
     return;
   }
   if (std::any_of(last_.begin(), last_.end(),

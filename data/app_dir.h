@@ -112,6 +112,21 @@ private:
     std::optional<std::string> bytes;
   };
 
+  /// One change of a batch: a table's save, a write of bytes, or (with neither) a removal.
+  struct Change {
+    std::filesystem::path file;
+    const Table* table = nullptr;
+    std::optional<std::string> bytes;
+  };
+  /// Writes `changes` as one durable batch: every new file written and flushed to the disk
+  /// first, then each put in its place (or removed) in order, then the folder flushed once. A
+  /// crash leaves a beginning of the changes in place, as writing them one by one would; a
+  /// failed write before any is in place leaves none of them.
+  void writeBatch(const std::vector<Change>& changes);
+  /// The pending saves up to `end` (or all), then the last changes when `withLast`, as one
+  /// batch.
+  void writeDue(std::vector<PendingSave>::iterator end, bool withLast);
+
   void writePending();
   void writePending(const std::filesystem::path& file);
   void dropPending(const std::filesystem::path& file);

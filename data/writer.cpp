@@ -231,6 +231,20 @@ void replaceWithTemp(const std::filesystem::path& file, Flush flush) {
   }
 }
 
+void replaceWithTempUnflushed(const std::filesystem::path& file) {
+  const std::filesystem::path temp = tempPathOf(file);
+  if (int err = os::replaceFile(temp, file, true); err != 0) {
+    os::removeFile(temp);
+    failWith("cannot replace", file, err);
+  }
+}
+
+void flushFolderOf(const std::filesystem::path& file) {
+  if (int err = os::flushFolder(file.parent_path()); err != 0) {
+    failWith("saved but cannot flush the folder of", file, err);
+  }
+}
+
 std::string readFile(const std::filesystem::path& file) {
   // Not blocking: a pipe or a device planted in a file's place must not hang the program.
   os::File fd;

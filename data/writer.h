@@ -72,6 +72,12 @@ void writeTempFile(const std::filesystem::path& file, std::span<const std::strin
                    Flush flush = Flush::ToDisk, const std::filesystem::path& modeOf = {});
 void replaceWithTemp(const std::filesystem::path& file, Flush flush = Flush::ToDisk);
 void dropTempFile(const std::filesystem::path& file) noexcept;
+/// Puts the temporary file of `file` in its place as replaceWithTemp with Flush::ToDisk does, but
+/// leaves the folder to be flushed by flushFolderOf once for several such files: the last step
+/// of a batch of writes that must all reach the disk.
+void replaceWithTempUnflushed(const std::filesystem::path& file);
+/// Flushes the folder of `file`, so the changes of names in it reach the disk. Throws DataError.
+void flushFolderOf(const std::filesystem::path& file);
 /// Reads a whole file. Throws DataError naming the file when it is missing or unreadable, or
 /// when it is not a regular file (a pipe or a device there is never waited on).
 std::string readFile(const std::filesystem::path& file);
