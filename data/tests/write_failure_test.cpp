@@ -1,5 +1,6 @@
 // Writes that the system refuses: an injected failure of any kind, a real full disk (a small
 // memory-backed folder), and the commit with each of its writes failing in turn.
+#include "data/app_dir.h"
 #include "data/store.h"
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -256,6 +258,65 @@ TEST(FullDisk, ARealFullDiskFailsTheWriteCleanlyAndTheCommitCanBeTriedAgain) {
   for (const auto& [name, bytes] : snapshot(app)) {
     EXPECT_TRUE(name.ends_with(".dll") || name.ends_with(".enc")) << "left over: " << name;
   }
+}
+
+} // namespace
+} // namespace data
+
+namespace data {
+namespace {
+
+TEST(WriteFailure, AnEventsWritesFailingOrCutShortPutNoneOfThemInPlace) {
+  // The writes an event puts off are one batch: all new files are written before any replaces
+  // its old version, so a failure or a crash at any of them leaves every file as it was.
+  for (int at = 1; at <= 3; ++at) {
+    for (const bool crash : {false, true}) {
+      TempDir dir;
+      const std::vector<std::filesystem::path> files = {dir.path() / "a.txt", dir.path() / "b.txt",
+                                                        dir.path() / "c.txt"};
+      for (const auto& f : files)
+        writeFileAtomic(f, "old " + f.filename().string());
+      testing::FailingWriter writer;
+      AppDir app(dir.path(), writer);
+      if (crash)
+        writer.crashAt(at);
+      else
+        writer.failAt(at, ENOSPC);
+      const auto event = [&] {
+        app.inOneEvent([&] {
+          for (const auto& f : files)
+            app.writeLast(f, "new " + f.filename().string());
+        });
+      };
+      if (crash)
+        EXPECT_THROW(event(), testing::CrashedWrite) << at;
+      else
+        EXPECT_THROW(event(), DataError) << at;
+      for (const auto& f : files)
+        EXPECT_EQ(readFile(f), "old " + f.filename().string()) << at << " " << crash;
+      if (!crash) {
+        // A failure cleans up after itself; a crash leaves its temporary file to the next start.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+          EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
+      }
+    }
+  }
+}
+
+TEST(WriteFailure, AnEventsWritesLandTogetherInTheOrderAskedFor) {
+  TempDir dir;
+  testing::FailingWriter writer;
+  AppDir app(dir.path(), writer);
+  app.inOneEvent([&] {
+    app.writeLast(dir.path() / "first.txt", "1");
+    app.writeLast(dir.path() / "second.txt", "2");
+    app.removeLast(dir.path() / "first.txt");
+    // Nothing is on disk until the event ends.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "second.txt"));
+  });
+  EXPECT_EQ(writer.writes(), 1); // the write of first.txt gave way to its removal
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.txt"));
+  EXPECT_EQ(readFile(dir.path() / "second.txt"), "2");
 }
 
 } // namespace
