@@ -169,8 +169,9 @@ TEST_F(ServiceTest, TheItemStatisticsAreForTheTokensHoldersOnly) {
     auto s = make(std::move(options));
     const Reply r = get(s, "/api/items", "GET", "127.0.0.1", "", c.authorization);
     EXPECT_EQ(r.status, c.status) << c.name;
-    if (c.status != 200)
+    if (c.status != 200) {
       EXPECT_EQ(r.body.find("\"key\""), std::string::npos) << c.name;
+    }
   }
 }
 
