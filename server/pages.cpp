@@ -14,7 +14,7 @@ h1{font-size:1.6rem;margin:.2rem 0 1rem}
 h2{font-size:1.2rem;margin:0 0 .6rem}
 section{background:#fff;border:1px solid #d5d9e0;border-radius:6px;padding:1rem 1.2rem;margin:0 0 1.2rem}
 section.simulated{background:#fffaf0;border:2px dashed #b7791f}
-.tag{display:inline-block;background:#b7791f;color:#fff;font-size:.8rem;font-weight:bold;padding:.1rem .5rem;border-radius:3px;letter-spacing:.05em}
+.tag{display:inline-block;background:#7a4100;color:#fff;font-size:.8rem;font-weight:bold;padding:.1rem .5rem;border-radius:3px;letter-spacing:.05em}
 .big{font-size:1.25rem}
 table{border-collapse:collapse;width:100%;margin:.8rem 0}
 th,td{text-align:right;padding:.3rem .5rem;border-bottom:1px solid #e2e5ea}
@@ -52,9 +52,11 @@ constexpr Row kRows[] = {
 /// Score, percentile, histogram and the table of measures against one population.
 std::string comparisonBody(const ScoreLine& line, const Distributions& d, bool simulated,
                            std::string_view id) {
-  const std::string who = simulated ? "simulated candidates" : "scores stored on this server";
   const Distribution& total = d[Measure::Total];
   const std::int64_t n = d.candidates();
+  const std::string who = simulated ? "simulated candidates"
+                          : n == 1  ? "other candidate's score stored on this server"
+                                    : "other candidates' scores stored on this server";
   std::string h;
   const std::string idText(id);
   h += "<p class=\"big\" id=\"" + idText + "-percentile\">Percentile rank <b>" +
@@ -197,11 +199,17 @@ std::string comparisonPage(const ScoreLine& line, const Distributions& stored,
           " marks.</p>\n";
 
   const std::int64_t n = stored.candidates();
-  body += "<section id=\"real\">\n<h2>Against the candidates on this server</h2>\n";
-  body += "<p id=\"rests\">This comparison rests on <b id=\"count\">" + std::to_string(n) +
-          "</b> " + (n == 1 ? "candidate's score" : "candidates' scores") +
-          " stored on this server, yours included.</p>\n";
-  body += comparisonBody(line, stored, false, "real");
+  body += "<section id=\"real\">\n<h2>Against the other candidates on this server</h2>\n";
+  if (n == 0) {
+    body += "<p id=\"rests\">No other candidate's score is stored on this server yet (<b "
+            "id=\"count\">0</b>), so there is nothing real to compare yours with. Yours is "
+            "stored now and will count for those who compare after you.</p>\n";
+  } else {
+    body += "<p id=\"rests\">This comparison rests on <b id=\"count\">" + std::to_string(n) +
+            "</b> other " + (n == 1 ? "candidate's score" : "candidates' scores") +
+            " stored on this server; yours is not among them.</p>\n";
+    body += comparisonBody(line, stored, false, "real");
+  }
   body += "</section>\n";
 
   if (simulated && simulated->candidates() > 0) {

@@ -25,7 +25,8 @@ std::string page(std::string_view title, std::string_view bodyHtml);
 std::string histogramSvg(const Distribution& d, std::int32_t from, std::int32_t width,
                          std::int32_t yours, std::string_view label, bool simulated);
 
-/// The comparison of `line` with the stored scores; with `simulated` (not null) also the
+/// The comparison of `line` with the other candidates' stored scores (`stored`, without the
+/// candidate's own); with `simulated` (not null) also the
 /// simulated population, in a section of its own.
 std::string comparisonPage(const ScoreLine& line, const Distributions& stored,
                            const Distributions* simulated);

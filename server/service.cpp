@@ -190,13 +190,15 @@ Reply Service::upload(std::string_view query, std::int64_t now) {
 Reply Service::compare(std::string_view query, std::int64_t now) {
   const ScoreLine line = parseScoreLine(query);
   const bool stored = storage_.addScore(line, now, now - options_.sameScoreWindow.count());
-  const Distributions real = storage_.distributions();
+  // The candidate's own score is among those stored (now or within the window before): the
+  // comparison is with everyone else's.
+  const Distributions others = storage_.distributions().without(line);
   const bool showSimulated =
-      options_.simulated.has_value() && real.candidates() < kRealScoresEnough;
+      options_.simulated.has_value() && others.candidates() < kRealScoresEnough;
   Reply r;
-  r.body = comparisonPage(line, real, showSimulated ? &*options_.simulated : nullptr);
+  r.body = comparisonPage(line, others, showSimulated ? &*options_.simulated : nullptr);
   r.note = std::string(stored ? "score stored" : "score already stored") + ", compared with " +
-           std::to_string(real.candidates()) + (showSimulated ? " and the simulated" : "");
+           std::to_string(others.candidates()) + (showSimulated ? " and the simulated" : "");
   return r;
 }
 

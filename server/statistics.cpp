@@ -107,6 +107,26 @@ std::int32_t Distribution::highest() const {
   return counts_.empty() ? 0 : counts_.rbegin()->first;
 }
 
+void Distribution::removeOne(std::int32_t value) {
+  const auto it = counts_.find(value);
+  if (it == counts_.end())
+    return;
+  if (--it->second == 0)
+    counts_.erase(it);
+  --count_;
+}
+
+Distributions Distributions::without(const ScoreLine& line) const {
+  for (const Measure m : kMeasures) {
+    if ((*this)[m].counts().count(valueOf(line, m)) == 0)
+      return *this;
+  }
+  Distributions others = *this;
+  for (const Measure m : kMeasures)
+    others[m].removeOne(valueOf(line, m));
+  return others;
+}
+
 void Distributions::add(const ScoreLine& line) {
   for (const Measure m : kMeasures)
     (*this)[m].add(valueOf(line, m));

@@ -41,6 +41,8 @@ struct Bin {
 class Distribution {
 public:
   void add(std::int32_t value, std::int64_t candidates = 1);
+  /// Takes one candidate with `value` away, when there is one.
+  void removeOne(std::int32_t value);
   std::int64_t count() const { return count_; }
   /// The mean value; 0 when empty.
   double mean() const;
@@ -67,6 +69,9 @@ struct Distributions {
   const Distribution& operator[](Measure m) const { return of[static_cast<std::size_t>(m)]; }
   /// Adds one candidate's line to every measure.
   void add(const ScoreLine& line);
+  /// The same candidates but the one of `line` (once), when every measure holds its values: the
+  /// others a candidate whose score is stored is compared with.
+  Distributions without(const ScoreLine& line) const;
   /// Candidates counted (those of the scaled score).
   std::int64_t candidates() const { return (*this)[Measure::Total].count(); }
 };

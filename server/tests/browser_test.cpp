@@ -60,9 +60,9 @@ TEST(Browser, RendersTheComparisonPageWithItsChartsAndNoScript) {
   int status = 0;
   const std::string dom = servertest::run(args, &status, true);
   ASSERT_EQ(status, 0);
-  // 8 of the 11 stored scores are below 525: percentile rank 77.
-  EXPECT_NE(dom.find("Percentile rank <b>77</b>"), std::string::npos) << dom;
-  EXPECT_NE(dom.find("<b id=\"count\">11</b>"), std::string::npos);
+  // 8 of the 10 other stored scores are below 525: percentile rank 80.
+  EXPECT_NE(dom.find("Percentile rank <b>80</b>"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<b id=\"count\">10</b>"), std::string::npos);
   EXPECT_NE(dom.find("<b id=\"simulated-count\">131</b>"), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
   EXPECT_NE(dom.find("&lt;script&gt;document.title=1&lt;/script&gt;"), std::string::npos);

@@ -54,12 +54,12 @@ TEST(Pages, TheSimulatedPopulationHasItsOwnLabelledSection) {
   EXPECT_NE(html.find("SIMULATED", sim), std::string::npos);
   EXPECT_NE(html.find("not real candidates", sim), std::string::npos);
   EXPECT_NE(html.find("<b id=\"simulated-count\">4</b>"), std::string::npos);
-  // Each population is ranked on its own: alone on the server, yours is the middle; among the
-  // simulated four it is above two.
+  // Each population is ranked on its own: level with the one other score on the server, yours
+  // is the middle; among the simulated four it is above two.
   EXPECT_NE(html.find("id=\"real-percentile\">Percentile rank <b>50</b>"), std::string::npos);
   EXPECT_NE(html.find("id=\"simulated-percentile\">Percentile rank <b>50</b>"), std::string::npos);
   EXPECT_NE(html.find("of the 4 simulated candidates"), std::string::npos);
-  EXPECT_NE(html.find("of the 1 scores stored"), std::string::npos);
+  EXPECT_NE(html.find("of the 1 other candidate's score stored"), std::string::npos);
   EXPECT_EQ(occurrences(html, "<svg"), 2);
 }
 

@@ -72,7 +72,8 @@ TEST_F(ServiceTest, UploadAndScoreSentTwiceAreStoredOnce) {
   EXPECT_NE(get(s, kUpload).body.find("2 answers stored"), std::string::npos);
   EXPECT_NE(get(s, kUpload).body.find("stored once"), std::string::npos);
   get(s, kCompare);
-  EXPECT_NE(get(s, kCompare).body.find("<b id=\"count\">1</b>"), std::string::npos);
+  // The one score stored is the candidate's own, which is never counted against itself.
+  EXPECT_NE(get(s, kCompare).body.find("<b id=\"count\">0</b>"), std::string::npos);
   EXPECT_EQ(storage_->totals(), (server::Totals{1, 2, 1, 2}));
 }
 
@@ -88,7 +89,8 @@ TEST_F(ServiceTest, TheSimulatedPopulationShowsOnlyWhileRealScoresAreFew) {
   storage_->importScores(many, 1);
   const Reply r = get(s, kCompare);
   EXPECT_EQ(r.body.find("id=\"simulated\""), std::string::npos);
-  EXPECT_NE(r.body.find("<b id=\"count\">31</b>"), std::string::npos);
+  // Thirty others: the candidate's own stored score is not among them.
+  EXPECT_NE(r.body.find("<b id=\"count\">30</b>"), std::string::npos);
 }
 
 TEST_F(ServiceTest, OneAddressIsLimitedAndOthersAreNot) {

@@ -87,9 +87,16 @@ TEST_F(WholePath, CompareTwiceStoresTheUploadAndTheScoreOnce) {
     pages.push_back(r.body);
   }
   EXPECT_NE(pages[0].find("78 answers stored"), std::string::npos) << pages[0];
-  EXPECT_NE(pages[1].find("Percentile rank <b>50</b>"), std::string::npos) << pages[1];
+  // The only score stored is the candidate's own: nobody to compare with, said plainly, and
+  // never "above 50% of the 1 scores".
+  for (const int page : {1, 3}) {
+    EXPECT_NE(pages[page].find("No other candidate's score is stored on this server yet"),
+              std::string::npos)
+        << pages[page];
+    EXPECT_NE(pages[page].find("<b id=\"count\">0</b>"), std::string::npos) << pages[page];
+    EXPECT_EQ(pages[page].find("Percentile rank <b>"), std::string::npos) << pages[page];
+  }
   EXPECT_NE(pages[2].find("they are stored once"), std::string::npos) << pages[2];
-  EXPECT_NE(pages[3].find("<b id=\"count\">1</b>"), std::string::npos) << pages[3];
   EXPECT_EQ(server::SqliteStorage(db).totals(), (server::Totals{1, 78, 1, 78}));
 }
 
@@ -114,8 +121,8 @@ TEST_F(WholePath, ThePageRanksTheScoreAmongKnownScores) {
   ASSERT_NE(at, std::string::npos);
   const int total = std::stoi(compare.substr(at + 7));
   ASSERT_GT(total, 200);
-  // Six scores below the candidate's, two equal, one above; with the candidate's own that is
-  // (6 + 3/2) of 10: percentile rank 75.
+  // Six scores below the candidate's, two equal, one above, against the others only (the
+  // candidate's own stored score left out): (6 + 2/2) of 9, percentile rank 78.
   {
     server::SqliteStorage storage(db);
     std::vector<server::ScoreLine> known;
@@ -125,10 +132,11 @@ TEST_F(WholePath, ThePageRanksTheScoreAmongKnownScores) {
   }
   const auto r = servertest::get(server.port(), compare);
   ASSERT_EQ(r.status, 200);
-  EXPECT_NE(r.body.find("Percentile rank <b>75</b>: your scaled score of " + std::to_string(total)),
+  EXPECT_NE(r.body.find("Percentile rank <b>78</b>: your scaled score of " + std::to_string(total)),
             std::string::npos)
       << r.body;
-  EXPECT_NE(r.body.find("<b id=\"count\">10</b>"), std::string::npos);
+  EXPECT_NE(r.body.find("<b id=\"count\">9</b>"), std::string::npos);
+  EXPECT_NE(r.body.find("above 78% of the 9 other candidates' scores"), std::string::npos);
 }
 
 } // namespace
