@@ -1,6 +1,7 @@
 // A real browser: headless Chromium loads the comparison page from korvat-server; the
 // rendered DOM holds the percentile, the counts and the charts, and a screenshot is kept in
-// the build folder for a person to look at.
+// the build folder for a person to look at; axe-core finds no serious or critical fault in
+// the pages a candidate is sent to.
 #include "server/sqlite_storage.h"
 #include "server/tests/server_process.h"
 #include "tests/support/scenario.h"
@@ -83,6 +84,40 @@ TEST(Browser, RendersTheComparisonPageWithItsChartsAndNoScript) {
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 20000u);
   EXPECT_EQ(server.stop(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Browser, TheServersPagesHaveNoSeriousOrCriticalAccessibilityViolation) {
+  ASSERT_FALSE(chromium().empty()) << "Chromium is missing: scripts/install-deps.sh installs it";
+  const fs::path checker = fs::path(KORVAT_BROWSER_TESTS) / "axe_check.mjs";
+  ASSERT_TRUE(fs::exists(fs::path(KORVAT_BROWSER_TESTS) / "node_modules" / "axe-core"))
+      << "axe-core is missing: scripts/install-deps.sh installs it";
+  support::TempDir dir;
+  const fs::path db = dir.path() / "results.sqlite";
+  {
+    server::SqliteStorage storage(db);
+    std::vector<server::ScoreLine> known;
+    for (const int t : {300, 400, 500, 600})
+      known.push_back({5, 5, 5, 5, 5, 20, 20, t, "KNOWN", 2});
+    storage.importScores(known, 1);
+  }
+  servertest::ServerProcess server(db, {"--reference", KORVAT_REFERENCE});
+  const std::string compare = "/php/Vantrelcompare.php?vSC=8&vRC=9&vCR=7&vPS=14&vDS=8&vVerbal=27"
+                              "&vQuant=24&vTotal=525&vlogin=STUDENT&vchkval=1";
+  // The pages a candidate is sent to: the comparison (with its simulated section), the page
+  // that says the answers were received, and the order page.
+  int status = -1;
+  const std::string out =
+      servertest::run({"/bin/sh", "-c",
+                       "node '" + checker.string() + "' '" + server.base() + compare + "' '" +
+                           server.base() + "/php/DiagData.php?tempval=1&testdata=S1,2,3,4,5,' '" +
+                           server.base() + "/order.htm' 2>&1"},
+                      &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("0 violated"), std::string::npos) << out;
 }
 
 } // namespace
