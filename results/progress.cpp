@@ -113,6 +113,14 @@ std::optional<QuestionType> weakestType(const TypeAccuracies& accuracy) {
   }
   if (!weakest)
     return std::nullopt;
+  // A type is the weakest only when some other type did better.
+  const TypeAccuracy& w = accuracy[*weakest];
+  const bool behind = std::any_of(accuracy.begin(), accuracy.end(), [&](const TypeAccuracy& a) {
+    return a.asked > 0 &&
+           static_cast<long>(a.right) * w.asked > static_cast<long>(w.right) * a.asked;
+  });
+  if (!behind)
+    return std::nullopt;
   return kQuestionTypes[*weakest];
 }
 

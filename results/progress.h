@@ -60,7 +60,8 @@ using TypeAccuracies = std::array<TypeAccuracy, 5>;
 TypeAccuracies accuracyOf(data::ConstRows<data::Uspd> uspd, std::optional<std::int32_t> test);
 
 /// The type with the lowest share right among the types asked; of equal shares the one asked
-/// more often, then the first in kQuestionTypes. Nothing when no question was asked.
+/// more often, then the first in kQuestionTypes. Nothing when no question was asked, or when no
+/// type is behind another (every type asked has the same share right, 100% for one).
 std::optional<QuestionType> weakestType(const TypeAccuracies& accuracy);
 
 struct TestAccuracy {

@@ -38,8 +38,9 @@ std::string percentText(const TypeAccuracy& a) {
 }
 
 std::string accuracyText(const TypeAccuracy& a) {
+  // A type with no answer may have been asked all the same, its questions left unanswered.
   if (a.asked == 0)
-    return "none asked";
+    return "not answered";
   return std::to_string(a.right) + " of " + std::to_string(a.asked) + " (" + percentText(a) + ")";
 }
 
@@ -152,7 +153,11 @@ std::string scoresDescription(const Progress& p) {
 }
 
 std::string accuracyDescription(const Progress& p) {
-  if (p.accuracy.empty() || !p.weakestOverall)
+  const auto answered = [](const TypeAccuracies& types) {
+    return std::any_of(types.begin(), types.end(),
+                       [](const TypeAccuracy& a) { return a.asked > 0; });
+  };
+  if (p.accuracy.empty() || !answered(p.overall))
     return "No question has been answered yet.";
   auto part = [](const TypeAccuracies& types, QuestionType weakest) {
     const TypeAccuracy& a = types[static_cast<std::size_t>(
@@ -160,13 +165,24 @@ std::string accuracyDescription(const Progress& p) {
     return std::string(typeName(weakest)) + ", " + std::to_string(a.right) + " of " +
            std::to_string(a.asked) + " right (" + percentText(a) + ")";
   };
+  // Every type answered has the same share right: none is behind the others.
+  auto level = [](const TypeAccuracies& types) {
+    for (const TypeAccuracy& a : types) {
+      if (a.asked > 0)
+        return "no type is behind the others: every type answered has " + percentText(a) + " right";
+    }
+    return std::string("no question answered");
+  };
   std::string text;
   const TestAccuracy& last = p.accuracy.back();
-  if (last.weakest)
+  if (last.weakest) {
     text = "Weakest type in " + testName(last.test) + ": " + part(last.types, *last.weakest) + ".";
+  } else if (answered(last.types)) {
+    text = "In " + testName(last.test) + " " + level(last.types) + ".";
+  }
   if (p.accuracy.size() > 1) {
     text += (text.empty() ? "" : " ") + std::string("Over all tests: ") +
-            part(p.overall, *p.weakestOverall) + ".";
+            (p.weakestOverall ? part(p.overall, *p.weakestOverall) : level(p.overall)) + ".";
   }
   return text;
 }
@@ -311,12 +327,20 @@ ui::Chart pacingChart(const SectionSeries& s) {
   return c;
 }
 
+/// What the type letters of a section's path table stand for.
+static std::string typeLegend(const SectionSeries& s) {
+  return s.verbal ? " Types: S Sentence Correction, R Critical Reasoning, C Reading "
+                    "Comprehension."
+                  : " Types: P Problem Solving, D Data Sufficiency.";
+}
+
 ui::Chart pathChart(const SectionSeries& s) {
   ui::Chart c;
   c.id = pathId(s.test, s.verbal);
   c.title = sectionTitle(s) + ": the level of each question";
   c.x = questionAxis(s);
-  c.y = {"Level (5 hardest)", 0, 5, 1};
+  // Room above level 5, so the markers of the hardest questions are drawn whole.
+  c.y = {"Level (5 hardest)", 0, 5.5, 1};
   ui::ChartSeries asked = makeSeries("Level asked", Kind::Line, kBlue);
   asked.dashed = true;
   ui::ChartSeries found = makeSeries("Level found", Kind::Line, kOrange);
@@ -361,7 +385,7 @@ ui::Chart pathChart(const SectionSeries& s) {
     text += " At " + std::to_string(differ) + (differ == 1 ? " question" : " questions") +
             " the bank had none left at the level asked, and another level was found.";
   }
-  c.description = text;
+  c.description = text + typeLegend(s);
   return c;
 }
 

@@ -56,7 +56,7 @@ TEST(QuestionTypes, OnlyTheVeryFirstCharacterOfTheCodeDecides) {
     EXPECT_EQ(results::typeOfCode(c.code), c.type) << '"' << c.code << '"';
 }
 
-TEST(WeakestType, LowestShareAskedThenMoreOftenAskedThenListOrder) {
+TEST(WeakestType, LowestShareAskedThenMoreOftenAskedThenListOrderAndOnlyWhenBehind) {
   using A = results::TypeAccuracies;
   // Order: Sentence Correction, Critical Reasoning, Reading Comprehension, Problem Solving,
   // Data Sufficiency.
@@ -66,13 +66,16 @@ TEST(WeakestType, LowestShareAskedThenMoreOftenAskedThenListOrder) {
     std::optional<QuestionType> weakest;
   } cases[] = {
       {"nothing asked", A{}, std::nullopt},
-      {"one type", A{{{}, {4, 1}, {}, {}, {}}}, QuestionType::CriticalReasoning},
+      // A type is the weakest only when another did better.
+      {"one type", A{{{}, {4, 1}, {}, {}, {}}}, std::nullopt},
+      {"every type at 100%", A{{{4, 4}, {3, 3}, {}, {21, 21}, {14, 14}}}, std::nullopt},
+      {"every type at the same share", A{{{4, 2}, {2, 1}, {}, {}, {}}}, std::nullopt},
       {"types never asked are passed over", A{{{3, 3}, {}, {}, {5, 4}, {}}},
        QuestionType::ProblemSolving},
       {"lowest share", A{{{4, 2}, {9, 2}, {3, 1}, {}, {}}}, QuestionType::CriticalReasoning},
-      {"equal shares: asked more often", A{{{2, 1}, {4, 2}, {}, {}, {}}},
+      {"equal shares: asked more often", A{{{2, 1}, {4, 2}, {}, {3, 3}, {}}},
        QuestionType::CriticalReasoning},
-      {"equal shares, equally often: first listed", A{{{}, {}, {3, 0}, {}, {3, 0}}},
+      {"equal shares, equally often: first listed", A{{{1, 1}, {}, {3, 0}, {}, {3, 0}}},
        QuestionType::ReadingComprehension},
   };
   for (const auto& c : cases)
@@ -174,10 +177,10 @@ TEST(Progress, FiveTestsEachScoredAndWeighedWithTheWeakestOverAll) {
   EXPECT_EQ(p.accuracy[0].weakest, QuestionType::CriticalReasoning);
   EXPECT_EQ(p.accuracy[4].weakest, QuestionType::SentenceCorrection);
   // Over all five: Critical Reasoning 10 of 20 right, Sentence Correction 5 of 10: equal
-  // shares, and Critical Reasoning was asked more often.
+  // shares, so neither is behind the other and none is named the weakest.
   EXPECT_EQ(p.overall[1], (results::TypeAccuracy{20, 10}));
   EXPECT_EQ(p.overall[0], (results::TypeAccuracy{10, 5}));
-  EXPECT_EQ(p.weakestOverall, QuestionType::CriticalReasoning);
+  EXPECT_EQ(p.weakestOverall, std::nullopt);
   EXPECT_EQ(p.sections.size(), 10u);
 
   const ui::Chart scores = results::scoresChart(p);
@@ -192,7 +195,11 @@ TEST(Progress, FiveTestsEachScoredAndWeighedWithTheWeakestOverAll) {
   EXPECT_EQ(accuracy.series.size(), 5u);
   ASSERT_EQ(accuracy.table.rows.size(), 6u);
   EXPECT_EQ(accuracy.table.rows.back().front(), "All tests");
-  EXPECT_EQ(accuracy.table.rows.back()[1], "Critical Reasoning");
+  EXPECT_EQ(accuracy.table.rows.back()[1], "none");
+  EXPECT_NE(accuracy.description.find("Over all tests: no type is behind the others: every type "
+                                      "answered has 50% right."),
+            std::string::npos)
+      << accuracy.description;
   EXPECT_EQ(accuracy.table.rows[0][3], "0 of 4 (0%)");
   EXPECT_NE(accuracy.description.find("Weakest type in Test 5: Sentence Correction, 1 of 2 right"),
             std::string::npos)
@@ -271,6 +278,12 @@ TEST(Progress, ALevelFoundAwayFromTheLevelAskedIsCountedAndSaid) {
   EXPECT_NE(path.description.find("At 1 question the bank had none left"), std::string::npos)
       << path.description;
   EXPECT_EQ(path.table.rows[1], (std::vector<std::string>{"2", "S", "3", "5", "wrong"}));
+  // The type letters are said in words, and a marker at level 5 has room above it.
+  EXPECT_NE(path.description.find("Types: S Sentence Correction, R Critical Reasoning, C Reading "
+                                  "Comprehension."),
+            std::string::npos)
+      << path.description;
+  EXPECT_GT(path.y.max, 5.0);
 }
 
 TEST(Progress, MarksBeyondSixteenBitsAreAnErrorNotAWrap) {
