@@ -153,6 +153,9 @@ Json controlState(const ui::Control& c) {
     break;
   case ui::Kind::TextBox:
     j["selstart"] = c.selStart();
+    // Only where a part is underlined (a sentence in the review), so other dumps stay as they were.
+    if (c.underlineLength() > 0)
+      j["underlinedpart"] = {c.underlineStart(), c.underlineLength()};
     break;
   case ui::Kind::Label:
     j["underlinedpart"] = {c.underlineStart(), c.underlineLength()};

@@ -3,6 +3,8 @@
 #include "data/schema.h"
 #include "results/review.h"
 #include "results/scoring.h"
+#include "sections/quant/figures.h"
+#include "sections/verbal/layout.h"
 
 namespace results {
 
@@ -10,6 +12,11 @@ namespace {
 using data::Uspd;
 constexpr int kButtonSize = 360;
 constexpr int kTextTop = 1500;
+/// Where a figure begins across the screen: the question text stops short of it.
+constexpr int kFigureLeft = 7600;
+/// The verdict's colours: a dark green and a dark red, both legible on the screen's grey.
+constexpr ui::Colour kRightColour = ui::rgb(0, 100, 0);
+constexpr ui::Colour kWrongColour = ui::rgb(170, 0, 0);
 constexpr int kTextHeight = 5280;
 } // namespace
 
@@ -27,6 +34,11 @@ frm_Explain::frm_Explain(ui::Application& app) : app::Screen(app, "frm_Explain")
 
   add("lblattempted", ui::Kind::Label, 500, 1140, 3600, 255, "Questions Attempted : ");
   add("lblright_ans", ui::Kind::Label, 4200, 1140, 3600, 255, "Correct Answers       : ");
+  auto& verdict = add("lblVerdict", ui::Kind::Label, 7700, 1140, 1800, 255, "");
+  verdict.setBold(true);
+  verdict.setVisible(false);
+  for (const auto& f : quant::kFigureLabels)
+    add(f.name, ui::Kind::Label, 0, 0, 135, 255, f.caption).setVisible(false);
 
   // The passage lies under the question box, which covers it whenever it is full width.
   auto& comp = add("rtf_comp", ui::Kind::TextBox, 300, kTextTop, 4400, kTextHeight);
@@ -186,24 +198,85 @@ void frm_Explain::cmdQno_Click(int Index) {
   } else {
     showNote(unknownTypeNote(review_pos, qid, type));
   }
+  showVerdict();
 }
 
 void frm_Explain::Display_Details() {
   Reset_Control();
   const std::string& type = g().g_review_type;
   ReviewQuestion q;
+  std::optional<verbal::TextRange> underlined;
+  std::int16_t figure = 0;
   if (type == "R" && vrmd_rec > 0) {
-    q = reviewQuestion(vrmd[vrmd_rec]);
+    const data::ConstRow<data::Vrmd> item = vrmd[vrmd_rec];
+    q = reviewQuestion(item);
+    // The statements I, II and III the options name, as the test shows them.
+    q.question = verbal::reasoningText(q.question, item.get(data::Vrmd::statementI),
+                                       item.get(data::Vrmd::statementII),
+                                       item.get(data::Vrmd::statementIII));
   } else if (type == "S" && vsmd_rec > 0) {
     q = reviewQuestion(vsmd[vsmd_rec]);
+    underlined = verbal::repeatedPart(q.question, q.options[0]);
   } else if (type == "P" && qpsd_rec > 0) {
     q = reviewQuestion(qpsd[qpsd_rec]);
+    figure = qpsd[qpsd_rec].get(data::Qpsd::figure);
   } else {
     return;
   }
   review_text = detailsText(review_pos, q, chosenOption());
-  (*this)("rtf_q_explain").setVisible(true);
-  (*this)("rtf_q_explain").setCaption(review_text);
+  auto& text = (*this)("rtf_q_explain");
+  text.setVisible(true);
+  text.setCaption(review_text);
+  if (underlined) {
+    // The sentence follows the heading, so its part is found at the same place after it.
+    const std::size_t at = review_text.find(q.question);
+    if (at != std::string::npos)
+      text.setUnderlinedPart(static_cast<int>(at) + underlined->start, underlined->length);
+  }
+  showFigure(figure);
+}
+
+void frm_Explain::showFigure(std::int16_t figure) {
+  cls();
+  for (const auto& f : quant::kFigureLabels)
+    (*this)(f.name).setVisible(false);
+  const quant::FigurePlan plan = quant::figurePlan(figure);
+  if (!plan.draws())
+    return;
+  // The test draws its figures at the top right of its screen; here they go as far down as
+  // the question text begins, and the text makes room for them.
+  constexpr int kDrop = kTextTop;
+  auto& text = (*this)("rtf_q_explain");
+  text.setWidth(kFigureLeft - text.left());
+  for (const auto& l : plan.show) {
+    auto& label = (*this)(l.name);
+    label.setLeft(l.left);
+    label.setTop(l.top + kDrop);
+    label.setVisible(true);
+  }
+  for (const auto& shape : plan.shapes) {
+    if (shape.type == ui::Shape::Type::Line) {
+      line(shape.x1, shape.y1 + kDrop, shape.x2, shape.y2 + kDrop);
+    } else {
+      circle(shape.x1, shape.y1 + kDrop, shape.x2);
+    }
+  }
+}
+
+void frm_Explain::showVerdict() {
+  auto& verdict = (*this)("lblVerdict");
+  const auto rec = shownResponse();
+  if (!rec) {
+    verdict.setVisible(false);
+    return;
+  }
+  const std::int32_t chosen = rec->get(Uspd::chosenAnswer);
+  const bool right = chosen == rec->get(Uspd::correctAnswer);
+  verdict.setCaption(chosen < 1 || chosen > 5 ? "Not answered"
+                     : right                  ? "Answered right"
+                                              : "Answered wrong");
+  verdict.setForeColour(right ? kRightColour : kWrongColour);
+  verdict.setVisible(true);
 }
 
 void frm_Explain::Display_Comp() {
@@ -226,9 +299,11 @@ void frm_Explain::Display_Data_Suff() {
   (*this)("rtf_q_explain").setVisible(true);
   review_text = dataSufficiencyText(review_pos, qdsmd[qdsmd_rec], chosenOption());
   (*this)("rtf_q_explain").setCaption(review_text);
+  showFigure(qdsmd[qdsmd_rec].get(data::Qdsmd::figure));
 }
 
 void frm_Explain::Set_Comp() {
+  showFigure(0);
   auto& comp = (*this)("rtf_comp");
   comp.setVisible(true);
   comp.setLeft(300);
@@ -243,6 +318,7 @@ void frm_Explain::Reset_Control() {
   auto& text = (*this)("rtf_q_explain");
   text.setLeft(300);
   text.setWidth(9000);
+  showFigure(0);
 }
 
 void frm_Explain::Image1_Click() {

@@ -1,7 +1,9 @@
 // The answer explanation review: one button per question of the reviewed test and section
-// (red and struck through when the answer was wrong), and for the question picked its text,
-// the five answers, the candidate's and the correct answer and the explanation, beside its
-// passage for Reading Comprehension. It reads the working files and writes nothing.
+// (red and struck through when the answer was wrong), and for the question picked its text as
+// the test showed it (a reasoning question's statements, a sentence's underlined part, a
+// figure beside a quantitative question), the five answers, the candidate's and the correct
+// answer, whether it was right in words, and the explanation, beside its passage for Reading
+// Comprehension. It reads the working files and writes nothing.
 #pragma once
 
 #include "app/session.h"
@@ -51,6 +53,10 @@ private:
   std::optional<data::ConstRow<data::Uspd>> shownResponse() const;
   std::int32_t chosenOption() const;
   void showNote(const std::string& text);
+  /// The figure of a quantitative question beside its text, as the test drew it; 0 for none.
+  void showFigure(std::int16_t figure);
+  /// Says in words whether the answer on show was right, beside the colour of its button.
+  void showVerdict();
 
   data::TableOf<data::Uspd> uspd;
   data::TableOf<data::Vrmd> vrmd;

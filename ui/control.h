@@ -93,8 +93,9 @@ public:
   void setStrikethrough(bool v) { strikethrough_ = v; }
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(std::string t) { toolTip_ = std::move(t); }
-  /// Labels: the part of the caption (byte offset and length) drawn underlined, as a sentence
-  /// marks the words its answers rewrite; length 0 for none. A new caption drops it.
+  /// Labels and text boxes: the part of the caption (byte offset and length) drawn underlined,
+  /// as a sentence marks the words its answers rewrite; length 0 for none. A new caption drops
+  /// it.
   int underlineStart() const { return underlineStart_; }
   int underlineLength() const { return underlineLength_; }
   void setUnderlinedPart(int start, int length);

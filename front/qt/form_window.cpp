@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <algorithm>
 #include <cmath>
@@ -486,6 +487,31 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       if (textChanged) {
         box->setPlainText(text);
         item.selStart = -1;
+      }
+      // The part of a text the model marks underlined (a sentence's part in the review).
+      const int underlineFrom = shownIndex(c.caption(), c.underlineStart());
+      const QPoint underline(
+          underlineFrom,
+          c.underlineLength() > 0
+              ? shownIndex(c.caption(), c.underlineStart() + c.underlineLength()) - underlineFrom
+              : 0);
+      if (textChanged || box->property("korvatUnderline").toPoint() != underline) {
+        box->setProperty("korvatUnderline", underline);
+        QTextCursor all(box->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat plainFormat;
+        plainFormat.setFontUnderline(false);
+        all.mergeCharFormat(plainFormat);
+        if (underline.y() > 0) {
+          QTextCursor part(box->document());
+          part.setPosition(std::clamp(underline.x(), 0, box->document()->characterCount() - 1));
+          part.setPosition(
+              std::clamp(underline.x() + underline.y(), 0, box->document()->characterCount() - 1),
+              QTextCursor::KeepAnchor);
+          QTextCharFormat underlined;
+          underlined.setFontUnderline(true);
+          part.mergeCharFormat(underlined);
+        }
       }
       if (item.selStart != c.selStart()) {
         item.selStart = c.selStart();

@@ -134,8 +134,65 @@ TEST_F(Review, ShowsEachKindOfQuestionFromItsOwnBank) {
   EXPECT_EQ(shown(),
             results::detailsText(1, results::reviewQuestion(support::scItem("S1", 3, 2)), 2));
   s.run("click frm_Explain cmdQno 2");
-  EXPECT_EQ(shown(),
-            results::detailsText(2, results::reviewQuestion(support::crItem("R2", 3, 3, "I")), 3));
+  // A reasoning question shows the statements its options name, as the test shows them.
+  results::ReviewQuestion r2 = results::reviewQuestion(support::crItem("R2", 3, 3, "I"));
+  r2.question += "\r\nI.     I\r\nII.    II\r\nIII.   III";
+  EXPECT_EQ(shown(), results::detailsText(2, r2, 3));
+}
+
+// What the test showed beside the text comes back in the review: a sentence's underlined part,
+// a figure, and the verdict in words.
+class ReviewAsTheTestShowedIt : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resultstest::firstTestSat(s);
+    s.store(FileId::tdd).add(sectionResult(1, "Quantitative", 600, 10));
+    s.store(FileId::tdd).add(sectionResult(1, "Verbal", 600, 10));
+    auto& uspd = s.store(FileId::uspd);
+    uspd.add(answer("P7", 1, "Quantitative", 2, 2));
+    uspd.add(answer("D7", 1, "Quantitative", 3, 0));
+    uspd.add(answer("S7", 1, "Verbal", 2, 4));
+    auto ps = support::psItem("P7", 3, 2, 4);
+    s.store(FileId::qpsd).add(std::move(ps));
+    s.store(FileId::qdsmd).add(support::dsItem("D7", 3, 3, "x > 0", "y > 0"));
+    auto sc = support::scItem("S7", 3, 2);
+    sc.set(data::Vsmd::sentence, "Neither of the two plans were ready on time.");
+    sc.set(data::Vsmd::options[0], "were ready");
+    s.store(FileId::vsmd).add(std::move(sc));
+    s.writeStore();
+    s.run("start");
+  }
+  nlohmann::ordered_json control(const std::string& key) {
+    return s.driver().dump("frm_Explain")["controls"][key];
+  }
+  Scenario s;
+};
+
+TEST_F(ReviewAsTheTestShowedIt, TheUnderlineTheFigureAndTheVerdictInWords) {
+  s.run("click frm_summary Label3 1\nclick frm_Explain cmdQno 1");
+  // Figure 4, the right triangle, beside the question; the text makes room for it.
+  const auto drawing = s.driver().dump("frm_Explain")["drawing"];
+  EXPECT_EQ(drawing.size(), 3u) << drawing;
+  EXPECT_EQ(control("lab_A")["visible"], true);
+  EXPECT_GT(control("lab_A")["top"].get<int>(), control("rtf_q_explain")["top"].get<int>());
+  EXPECT_LE(control("rtf_q_explain")["left"].get<int>() +
+                control("rtf_q_explain")["width"].get<int>(),
+            7600);
+  EXPECT_EQ(control("lblVerdict")["caption"], "Answered right");
+  EXPECT_EQ(control("lblVerdict")["visible"], true);
+
+  s.run("click frm_Explain cmdQno 2");
+  EXPECT_EQ(s.driver().dump("frm_Explain")["drawing"].size(), 0u);
+  EXPECT_EQ(control("lab_A")["visible"], false);
+  EXPECT_EQ(control("rtf_q_explain")["width"], 9000);
+  EXPECT_EQ(control("lblVerdict")["caption"], "Not answered");
+
+  s.run("click frm_Explain Image1\nclick frm_summary Label3 2\nclick frm_Explain cmdQno 1");
+  const std::string text = control("rtf_q_explain")["text"];
+  const auto part = control("rtf_q_explain")["underlinedpart"];
+  ASSERT_EQ(part.size(), 2u) << part;
+  EXPECT_EQ(text.substr(part[0].get<std::size_t>(), part[1].get<std::size_t>()), "were ready");
+  EXPECT_EQ(control("lblVerdict")["caption"], "Answered wrong");
 }
 
 TEST_F(Review, YourAnswerIsTheAnswerOfTheResponseOnShow) {
