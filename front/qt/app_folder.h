@@ -27,9 +27,13 @@ struct FolderChoice {
   std::string problem;
 };
 
-/// The application folder: `option` (--data-dir) when given; else `exeDir` when it holds a
-/// store; else `userDir`, to be filled from the first of `bundles` that holds a store when it
-/// holds none yet.
+/// The store files (by name) that `dir` lacks.
+std::vector<std::string> missingStoreFiles(const std::filesystem::path& dir);
+
+/// The application folder: `option` (--data-dir) when given, filled from the first of
+/// `bundles` that holds a store when it holds no store file yet; else `exeDir` when it holds a
+/// store; else `userDir`, filled likewise when it holds none yet. A folder holding some of the
+/// store files but not all is a problem that names the missing ones.
 FolderChoice chooseAppFolder(const std::optional<std::filesystem::path>& option,
                              const std::filesystem::path& exeDir,
                              const std::filesystem::path& userDir,

@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 void makeStore(const fs::path& dir) {
   fs::create_directories(dir);
+  for (const data::FileId id : data::kAllFiles)
+    data::writeFileAtomic(data::storePath(dir, id), "");
   data::writeFileAtomic(data::storePath(dir, data::FileId::qt1d), "1,\"P\"\r\n");
   data::writeFileAtomic(data::storePath(dir, data::FileId::tsgd), "1,#FALSE#\r\n");
 }
@@ -24,8 +26,10 @@ TEST(AppFolder, ChoiceFollowsTheOptionTheProgramFolderAndTheUserFolder) {
     const char* expectedFill; // "", "bundle2"
     bool problem;
   };
+  // The option's folder is empty: it is filled from the bundle as the user folder would be.
   const Case cases[] = {
-      {"option wins", true, true, true, true, "option", "", false},
+      {"option wins, filled when empty", true, true, true, true, "option", "bundle2", false},
+      {"an empty option folder and no bank", true, true, true, false, "option", "", true},
       {"program folder with a store", false, true, true, true, "exe", "", false},
       {"user folder already filled", false, false, true, true, "user", "", false},
       {"first start fills from a bundle", false, false, false, true, "user", "bundle2", false},
@@ -59,6 +63,31 @@ TEST(AppFolder, ChoiceFollowsTheOptionTheProgramFolderAndTheUserFolder) {
   }
 }
 
+TEST(AppFolder, AFolderWithSomeStoreFilesButNotAllNamesWhatIsMissing) {
+  support::TempDir temp;
+  const fs::path dir = temp.path() / "some";
+  const fs::path bundle = temp.path() / "bundle";
+  makeStore(dir);
+  makeStore(bundle);
+  fs::remove(data::storePath(dir, data::FileId::vrmd));
+  fs::remove(data::storePath(dir, data::FileId::lin));
+  for (const bool asOption : {true, false}) {
+    const auto choice = front::chooseAppFolder(
+        asOption ? std::optional<fs::path>(dir) : std::nullopt, {}, dir, {bundle});
+    EXPECT_EQ(choice.dir, dir);
+    EXPECT_TRUE(choice.fillFrom.empty());
+    EXPECT_NE(choice.problem.find("dvrmast.dll, dlin.dll are missing"), std::string::npos)
+        << choice.problem;
+    EXPECT_NE(choice.problem.find("start afresh with --data-dir naming an empty folder"),
+              std::string::npos)
+        << choice.problem;
+  }
+  // A folder that holds a store whole is used as it is.
+  const auto whole = front::chooseAppFolder(bundle, {}, dir, {});
+  EXPECT_TRUE(whole.problem.empty()) << whole.problem;
+  EXPECT_TRUE(whole.fillFrom.empty());
+}
+
 TEST(AppFolder, MissingOptionFolderIsAProblem) {
   support::TempDir temp;
   const auto choice = front::chooseAppFolder(temp.path() / "absent", temp.path(), temp.path(), {});
@@ -81,7 +110,7 @@ TEST(AppFolder, FillingLeavesTheBanksLockFileBehind) {
   makeStore(bank);
   data::writeFileAtomic(bank / data::kLockFile, "");
   const fs::path user = temp.path() / "user";
-  EXPECT_EQ(front::fillFromBank(bank, user), 2);
+  EXPECT_EQ(front::fillFromBank(bank, user), static_cast<int>(data::kAllFiles.size()));
   EXPECT_FALSE(fs::exists(user / data::kLockFile));
 }
 
@@ -93,7 +122,7 @@ TEST(AppFolder, FillingCopiesWhatIsMissingAndKeepsTheCandidatesFiles) {
   fs::create_directories(user);
   // Results of an earlier series, left when the plan file was lost.
   data::writeFileAtomic(data::storePath(user, data::FileId::tsgd), "1,#TRUE#\r\n");
-  EXPECT_EQ(front::fillFromBank(bank, user), 1);
+  EXPECT_EQ(front::fillFromBank(bank, user), static_cast<int>(data::kAllFiles.size()) - 1);
   EXPECT_TRUE(front::holdsStore(user));
   EXPECT_EQ(data::readFile(data::storePath(user, data::FileId::tsgd)), "1,#TRUE#\r\n");
   EXPECT_EQ(front::fillFromBank(bank, user), 0);
