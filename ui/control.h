@@ -102,6 +102,10 @@ public:
   /// What assistive technology calls the control where its caption alone does not say what
   /// it is (two links that read alike, a number marked wrong only by its look); empty lets
   /// the front end name it from its caption.
+  /// A notice assistive technology announces once, when it comes into view (a screen reader
+  /// reads it without the focus moving there).
+  bool alert() const { return alert_; }
+  void setAlert(bool v) { alert_ = v; }
   const std::string& accessibleName() const { return accessibleName_; }
   void setAccessibleName(std::string n) { accessibleName_ = std::move(n); }
 
@@ -177,6 +181,7 @@ private:
   int underlineStart_ = 0;
   int underlineLength_ = 0;
   std::string accessibleName_;
+  bool alert_ = false;
   int value_ = 0;
   int max_ = 0;
   int border_ = 0;

@@ -103,6 +103,11 @@ FormWindow::FormWindow(std::string formName, EventSink* sink)
   setProperty(kZoomProperty, zoom_);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAutoFillBackground(true);
+  // The ring round the focused control is drawn by the window, so it moves with the focus.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if ((old && isAncestorOf(old)) || (now && isAncestorOf(now)))
+      update();
+  });
 }
 
 FormWindow::~FormWindow() = default;
@@ -604,8 +609,14 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
   if (c.kind() != ui::Kind::TextBox)
     w->setMouseTracking(static_cast<bool>(c.onMouseMove));
   // Shown last, so that a control appears with its final text and geometry.
-  if (w->isHidden() == c.visible())
+  if (w->isHidden() == c.visible()) {
     w->setHidden(!c.visible());
+    // A notice that comes into view is read once, without taking the focus.
+    if (c.visible() && c.alert()) {
+      QAccessibleEvent shown(w, QAccessible::Alert);
+      QAccessible::updateAccessibility(&shown);
+    }
+  }
   item.fresh = false;
 }
 
@@ -888,9 +899,21 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormWindow::paintEvent(QPaintEvent*) {
-  if (drawing_.empty() && highlights_.empty())
+  QWidget* focused = QApplication::focusWidget();
+  const bool ring = focused && focused != this && isAncestorOf(focused) && focused->isVisible();
+  if (drawing_.empty() && highlights_.empty() && !ring)
     return;
   QPainter p(this);
+  if (ring) {
+    // Every control the keyboard is on gets a ring of its own, 2 pixels wide (more at a larger
+    // zoom), just outside it and in the text colour, which stands well clear of the window's
+    // grey whatever the control's own style draws.
+    const int width = std::max(2, static_cast<int>(std::lround(2 * zoom_)));
+    const QRect r(focused->mapTo(this, QPoint(0, 0)), focused->size());
+    p.setPen(QPen(palette().color(QPalette::WindowText), width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(-width, -width, width - 1, width - 1));
+  }
   for (const QRect& r : highlights_)
     p.fillRect(r, selectedRowColour());
   p.setRenderHint(QPainter::Antialiasing);

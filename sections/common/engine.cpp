@@ -44,6 +44,90 @@ void showCountdownWarning(ui::Control& label, int elapsed) {
     label.setToolTip(tip);
 }
 
+void addTimeNotice(ui::Form& form, int left, int top, int width, int height) {
+  auto& notice =
+      form.add(kTimeNoticeName, ui::Kind::Label, left, top, width, height, kTimeNoticeText);
+  notice.setBold(true);
+  notice.setForeColour(kWarningColour);
+  notice.setAlert(true);
+  notice.setVisible(false);
+}
+
+void showTimeNotice(ui::Form& form, int elapsed) {
+  ui::Control* notice = form.find(kTimeNoticeName);
+  if (!notice)
+    return;
+  const int from = kSectionSeconds - kWarningSeconds;
+  const bool shown = elapsed >= from && elapsed < from + kTimeNoticeSeconds;
+  if (notice->visible() != shown)
+    notice->setVisible(shown);
+}
+
+PauseCover coverForPause(ui::Form& form) {
+  PauseCover cover;
+  for (const auto& c : form.controls()) {
+    if (!c->visible())
+      continue;
+    switch (c->kind()) {
+    case ui::Kind::Button:
+    case ui::Kind::Timer:
+      continue;
+    case ui::Kind::Label:
+      if (c->name() == "lab_timer" || c->name() == "lab_q_no" || c->name() == kTimeNoticeName)
+        continue;
+      break;
+    case ui::Kind::TextBox:
+    case ui::Kind::OptionButton:
+    case ui::Kind::Image:
+    case ui::Kind::PictureBox:
+    case ui::Kind::Shape:
+    case ui::Kind::ScrollBar:
+      break;
+    }
+    cover.hidden.emplace_back(c->name(), c->index());
+  }
+  for (const auto& [name, index] : cover.hidden)
+    form.find(name, index)->setVisible(false);
+  cover.drawing = form.drawing();
+  form.cls();
+  return cover;
+}
+
+void uncoverAfterPause(ui::Form& form, const PauseCover& cover) {
+  for (const auto& [name, index] : cover.hidden) {
+    if (ui::Control* c = form.find(name, index))
+      c->setVisible(true);
+  }
+  for (const ui::Shape& s : cover.drawing) {
+    if (s.type == ui::Shape::Type::Line) {
+      form.line(s.x1, s.y1, s.x2, s.y2);
+    } else {
+      form.circle(s.x1, s.y1, s.x2);
+    }
+  }
+}
+
+int answerOfKey(char key) {
+  if (key >= 'A' && key <= 'E')
+    return key - 'A' + 1;
+  if (key >= 'a' && key <= 'e')
+    return key - 'a' + 1;
+  if (key >= '1' && key <= '5')
+    return key - '1' + 1;
+  return 0;
+}
+
+void chooseAnswersByKey(ui::Form& form, const std::function<void(int)>& choose) {
+  for (const auto& c : form.controls()) {
+    if (c->onKeyPress)
+      continue;
+    c->onKeyPress = [choose](char key) {
+      if (const int answer = answerOfKey(key))
+        choose(answer);
+    };
+  }
+}
+
 void markNext(ui::Control& button) {
   button.setBackColour(ui::kLightYellow);
 }

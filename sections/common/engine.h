@@ -7,8 +7,10 @@
 #include "ui/form.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sections {
@@ -43,6 +45,37 @@ inline constexpr const char* kWarningTip = "Five minutes or less left in this se
 /// the section leave five minutes or less, and its plain look before that. Only a change of
 /// state touches the label, so the warning is announced once, not on every tick.
 void showCountdownWarning(ui::Control& label, int elapsed);
+
+/// The notice of the last five minutes: a label of the section's screen, named
+/// kTimeNoticeName, hidden until then.
+inline constexpr const char* kTimeNoticeName = "lblTimeNotice";
+inline constexpr const char* kTimeNoticeText = "Five minutes left in this section.";
+/// Seconds the notice stays on view.
+inline constexpr int kTimeNoticeSeconds = 15;
+/// Adds the notice to `form` at the place given (twips), hidden.
+void addTimeNotice(ui::Form& form, int left, int top, int width, int height);
+/// Shows the notice when the section's elapsed seconds reach its last five minutes, whether or
+/// not the countdown is on view, and hides it a little later; it neither takes the focus nor
+/// stops the clock, and a screen reader reads it once.
+void showTimeNotice(ui::Form& form, int elapsed);
+
+/// What a pause hides so that the question cannot be worked on in paused time: the screen's
+/// texts, answers and drawing, all but its buttons, its countdown, its question number and the
+/// five-minute notice. Kept by name, to be shown again as they were.
+struct PauseCover {
+  std::vector<std::pair<std::string, int>> hidden;
+  std::vector<ui::Shape> drawing;
+};
+/// Hides the question of `form` for a pause and returns what to show again.
+PauseCover coverForPause(ui::Form& form);
+/// Shows again what `cover` hid (the controls still there), and the drawing.
+void uncoverAfterPause(ui::Form& form, const PauseCover& cover);
+
+/// The answer (1 to 5) a key chooses: A to E, a to e, or 1 to 5; 0 for any other key.
+int answerOfKey(char key);
+/// Lets the keys of answerOfKey choose an answer wherever the focus is on `form`: every control
+/// without a key handler of its own gets one that calls `choose` with the answer.
+void chooseAnswersByKey(ui::Form& form, const std::function<void(int)>& choose);
 
 /// Light yellow for the button that is next to press.
 void markNext(ui::Control& button);

@@ -133,6 +133,17 @@ frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
   auto& timer1 = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
   timer1.setInterval(1000);
   timer1.onTimer = [this] { Timer1_Timer(); };
+
+  // In the top row between the question number and the countdown.
+  sections::addTimeNotice(*this, 3600, 120, 3300, 255);
+  sections::chooseAnswersByKey(*this, [this](int n) { chooseByKey(n); });
+}
+
+void frm_quant::chooseByKey(int n) {
+  // As the candidate's click on the answer's oval would: only while it is on view and enabled.
+  const ui::Target t = app().reach(name(), option(n), -1, ui::Event::Click);
+  if (t.status == ui::Delivery::Delivered)
+    t.control->click();
 }
 
 void frm_quant::Form_Load() {
@@ -517,6 +528,7 @@ void frm_quant::Timer1_Timer() {
   g().g_quant_secs = app::add16(g().g_quant_secs, 1);
   auto& label = (*this)("lab_timer");
   sections::showCountdownWarning(label, g().g_quant_secs);
+  sections::showTimeNotice(*this, g().g_quant_secs);
   if (g().g_quant_secs == sections::kSectionSeconds) {
     g().g_quant_done = true;
     clock_stopped = true;
@@ -549,10 +561,13 @@ void frm_quant::cmdpause_Click() {
   }
   clock_stopped = true;
   saved_secs = g().g_quant_secs;
+  // The question is covered while the box is open: paused time is not for working on it.
+  const sections::PauseCover cover = sections::coverForPause(*this);
   if (ask({"       Test paused , Press OK to Continue \r\n(This Facility is not "
            "available in the actual KORVAT) ",
            ui::Buttons::OK, ui::Icon::None, ""}) == ui::Reply::ScreenGone)
     return;
+  sections::uncoverAfterPause(*this, cover);
   g().g_quant_secs = saved_secs;
   cmdpause_Click();
 }

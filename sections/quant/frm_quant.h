@@ -77,6 +77,8 @@ public:
   app::Journal journalNow() const;
 
 private:
+  /// A key chose answer `n` (see sections::chooseAnswersByKey).
+  void chooseByKey(int n);
   /// Starts the journal of a new section and saves it.
   void startJournal();
   /// Saves the journal after the event's saves, while the section runs.

@@ -117,6 +117,17 @@ frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   auto& timer = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
   timer.setInterval(1000);
   timer.onTimer = [this] { Timer1_Timer(); };
+
+  // In the top row between the question number and the countdown.
+  sections::addTimeNotice(*this, 4200, 100, 3800, 300);
+  sections::chooseAnswersByKey(*this, [this](int n) { chooseByKey(n); });
+}
+
+void frm_verbal::chooseByKey(int n) {
+  // As the candidate's click on the answer's oval would: only while it is on view and enabled.
+  const ui::Target t = app().reach(name(), "Option" + std::to_string(n), -1, ui::Event::Click);
+  if (t.status == ui::Delivery::Delivered)
+    t.control->click();
 }
 
 ui::Control& frm_verbal::txtoption(int n) const {
@@ -436,6 +447,7 @@ void frm_verbal::Timer1_Timer() {
 
   auto& label = (*this)("lab_timer");
   sections::showCountdownWarning(label, g().g_verbal_secs);
+  sections::showTimeNotice(*this, g().g_verbal_secs);
   label.setCaption(clock.text());
   if (g().g_verbal_secs >= sections::kSectionSeconds) {
     label.setCaption(clock.overText());
@@ -468,9 +480,12 @@ void frm_verbal::cmdpause_Click() {
   }
   clock_stopped = true;
   saved_secs = g().g_verbal_secs;
+  // The question is covered while the box is open: paused time is not for working on it.
+  const sections::PauseCover cover = sections::coverForPause(*this);
   if (ask(plainBox("       Test paused , Press OK to Continue \r\n(This Facility "
                    "is not available in the actual KORVAT) ")) == ui::Reply::ScreenGone)
     return;
+  sections::uncoverAfterPause(*this, cover);
   g().g_verbal_secs = saved_secs;
   cmdpause_Click();
 }

@@ -165,3 +165,86 @@ TEST(Handshake, NextOnlyWhileAnAnswerIsChosen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TimeNotice, ShowsOnceAtTheLastFiveMinutesForAWhileWithoutTheFocus) {
+  ui::HeadlessPlatform platform;
+  ui::Application app(platform);
+  ui::Form form(app, "Probe");
+  ui::Control& button = form.add("cmdnext", ui::Kind::Button, 0, 0, 100, 100);
+  addTimeNotice(form, 0, 0, 3000, 255);
+  const ui::Control& notice = *form.find(kTimeNoticeName);
+  EXPECT_EQ(notice.caption(), kTimeNoticeText);
+  EXPECT_TRUE(notice.alert());
+  form.setFocusControl(&button);
+  const struct {
+    int elapsed;
+    bool shown;
+  } cases[] = {{0, false},
+               {kSectionSeconds - kWarningSeconds - 1, false},
+               {kSectionSeconds - kWarningSeconds, true},
+               {kSectionSeconds - kWarningSeconds + kTimeNoticeSeconds - 1, true},
+               {kSectionSeconds - kWarningSeconds + kTimeNoticeSeconds, false},
+               {kSectionSeconds - 1, false}};
+  for (const auto& c : cases) {
+    showTimeNotice(form, c.elapsed);
+    EXPECT_EQ(notice.visible(), c.shown) << c.elapsed;
+    EXPECT_EQ(form.focus(), &button) << c.elapsed;
+  }
+}
+
+TEST(AnswerKeys, AToEAndOneToFiveChooseAnAnswerFromAnyControl) {
+  const struct {
+    char key;
+    int answer;
+  } cases[] = {{'A', 1}, {'c', 3}, {'E', 5}, {'1', 1}, {'5', 5},
+               {'F', 0}, {'0', 0}, {'6', 0}, {' ', 0}, {'\r', 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(answerOfKey(c.key), c.answer) << c.key;
+
+  ui::HeadlessPlatform platform;
+  ui::Application app(platform);
+  ui::Form form(app, "Probe");
+  ui::Control& button = form.add("cmdnext", ui::Kind::Button, 0, 0, 100, 100);
+  ui::Control& own = form.add("rtf_instruct", ui::Kind::TextBox, 0, 0, 100, 100);
+  int ownKeys = 0;
+  own.onKeyPress = [&](char) { ++ownKeys; };
+  std::vector<int> chosen;
+  chooseAnswersByKey(form, [&](int n) { chosen.push_back(n); });
+  button.onKeyPress('d');
+  button.onKeyPress('x');
+  own.onKeyPress('a');
+  EXPECT_EQ(chosen, std::vector<int>{4});
+  EXPECT_EQ(ownKeys, 1) << "a control's own key handler is kept";
+}
+
+TEST(PauseCover, HidesTheQuestionAndItsDrawingAndShowsThemAgainAsTheyWere) {
+  ui::HeadlessPlatform platform;
+  ui::Application app(platform);
+  ui::Form form(app, "Probe");
+  form.add("lab_timer", ui::Kind::Label, 0, 0, 100, 100);
+  form.add("cmdpause", ui::Kind::Button, 0, 0, 100, 100);
+  form.add("rtf_qdesc", ui::Kind::TextBox, 0, 0, 100, 100);
+  form.add("Option1", ui::Kind::OptionButton, 0, 0, 100, 100);
+  form.add("lab_A", ui::Kind::Label, 0, 0, 100, 100);
+  form.add("rtf_instruct", ui::Kind::TextBox, 0, 0, 100, 100).setVisible(false);
+  form.line(1, 2, 3, 4);
+  form.circle(5, 6, 7);
+  const std::vector<ui::Shape> drawn = form.drawing();
+
+  const PauseCover cover = coverForPause(form);
+  for (const char* covered : {"rtf_qdesc", "Option1", "lab_A"})
+    EXPECT_FALSE(form.find(covered)->visible()) << covered;
+  for (const char* kept : {"lab_timer", "cmdpause"})
+    EXPECT_TRUE(form.find(kept)->visible()) << kept;
+  EXPECT_TRUE(form.drawing().empty());
+
+  uncoverAfterPause(form, cover);
+  for (const char* shown : {"rtf_qdesc", "Option1", "lab_A", "lab_timer", "cmdpause"})
+    EXPECT_TRUE(form.find(shown)->visible()) << shown;
+  EXPECT_FALSE(form.find("rtf_instruct")->visible()) << "what was hidden before stays hidden";
+  EXPECT_EQ(form.drawing(), drawn);
+}
+
+} // namespace

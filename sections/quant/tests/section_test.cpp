@@ -415,3 +415,36 @@ TEST_F(QuantSection, ExitDiscardsTheTestOnlyOnYes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QuantSection, KeysChooseTheAnswerOnlyWhileTheAnswersAreOnView) {
+  bank("PP", 2);
+  s.writeStore();
+  s.run("start\nclick frm_Welcome Image1");
+  g().g_test_no = 1;
+  s.run("click frmDirections Label5");
+  // The directions page: its own key handling stays, and no answer is chosen behind it.
+  s.run("key frm_quant CMD_PROCEED C");
+  s.run("click frm_quant CMD_PROCEED");
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(quant()["controls"]["Option" + std::to_string(i)]["value"], false) << i;
+  const struct {
+    const char* key;
+    int option;
+  } cases[] = {{"C", 3}, {"a", 1}, {"5", 5}, {"b", 2}};
+  for (const auto& c : cases) {
+    // Index -1 (none) first, so that a digit is read as the key, not as an array index.
+    s.run(std::string("key frm_quant cmdtimer -1 ") + c.key);
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_EQ(quant()["controls"]["Option" + std::to_string(i)]["value"], i == c.option)
+          << c.key << " " << i;
+    }
+    EXPECT_EQ(quant()["controls"]["cmdnext"]["enabled"], true) << c.key;
+  }
+  // Then Next and Confirm as with the mouse: the answer chosen by key is the one recorded.
+  s.run("click frm_quant cmdnext\nclick frm_quant cmdConfirm");
+  EXPECT_EQ(s.working(FileId::uspd)[1].i16(5), 2);
+}
+
+} // namespace
