@@ -5,6 +5,7 @@
 #include "front/qt/form_window.h"
 #include "front/qt/look.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -45,17 +46,27 @@ void ChartTable::showTable(const ui::Chart& chart) {
     for (int col = 0; col < columnCount() && col < static_cast<int>(row.size()); ++col)
       setItem(r, col, new QTableWidgetItem(displayText(row[static_cast<std::size_t>(col)])));
   }
+  fitToTexts();
+  // The first cell is where the arrow keys start; nothing is selected before they move.
+  if (rowCount() > 0 && columnCount() > 0)
+    setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+  setAccessibleName(QStringLiteral("Table: ") + displayText(chart.title));
+  setAccessibleDescription(displayText(chart.description));
+}
+
+void ChartTable::fitToTexts() {
   // Columns as wide as their texts, the last one taking what is left; the stretch is set
   // afresh, since sizing to the texts undoes it for a table built again.
   horizontalHeader()->setStretchLastSection(false);
   resizeColumnsToContents();
   horizontalHeader()->setStretchLastSection(true);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  // The first cell is where the arrow keys start; nothing is selected before they move.
-  if (rowCount() > 0 && columnCount() > 0)
-    setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
-  setAccessibleName(QStringLiteral("Table: ") + displayText(chart.title));
-  setAccessibleDescription(displayText(chart.description));
+}
+
+void ChartTable::changeEvent(QEvent* event) {
+  QTableWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && built_)
+    fitToTexts();
 }
 
 namespace {

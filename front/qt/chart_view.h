@@ -25,7 +25,12 @@ public:
   explicit ChartTable(QWidget* parent);
   void showTable(const ui::Chart& chart);
 
+protected:
+  /// A new font (the zoom changed) sizes the columns and rows to the texts again.
+  void changeEvent(QEvent* event) override;
+
 private:
+  void fitToTexts();
   ui::Chart chart_;
   bool built_ = false;
 };

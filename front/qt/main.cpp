@@ -239,8 +239,14 @@ int main(int argc, char** argv) {
   renderer.setOnEnded([] { QCoreApplication::exit(0); });
   // The zoom: the candidate's own from the settings file, else one that suits the screen.
   int screenZoom = front::kSmallestZoom;
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     screenZoom = front::zoomForScreen(screen->availableGeometry().size());
+    // Every screen must fit at every zoom offered, the progress view the largest of them; a
+    // title bar and borders of some 40 pixels are allowed for.
+    const int largest = front::largestZoomThatFits(screen->availableGeometry().size(), {16, 40});
+    renderer.setLargestZoom(largest);
+    screenZoom = std::min(screenZoom, largest);
+  }
   renderer.setStartZoom(screenZoom);
   renderer.setZoom(front::zoomSetting(session.config.zoom).value_or(screenZoom));
   renderer.setOnZoomChanged([dir = folder.dir](int percent, bool reset) {

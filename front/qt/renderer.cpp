@@ -183,7 +183,7 @@ void Renderer::syncAll() {
 }
 
 void Renderer::setZoom(int percent) {
-  percent = std::clamp(percent, kSmallestZoom, kLargestZoom);
+  percent = std::clamp(percent, kSmallestZoom, std::max(kSmallestZoom, largestZoom_));
   if (percent == zoom_)
     return;
   zoom_ = percent;
@@ -200,7 +200,8 @@ void Renderer::setZoom(int percent) {
 }
 
 void Renderer::zoomKey(ZoomKey key) {
-  const int wanted = key == ZoomKey::Reset ? startZoom_ : steppedZoom(zoom_, key);
+  const int wanted = std::min(key == ZoomKey::Reset ? startZoom_ : steppedZoom(zoom_, key),
+                              std::max(kSmallestZoom, largestZoom_));
   if (wanted == zoom_ && key != ZoomKey::Reset)
     return;
   setZoom(wanted);

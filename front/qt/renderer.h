@@ -43,6 +43,9 @@ public:
   int zoom() const { return zoom_; }
   /// The zoom Ctrl+0 returns to.
   void setStartZoom(int percent) { startZoom_ = percent; }
+  /// The largest zoom the candidate may choose: the largest at which every window fits the
+  /// screen the program starts on.
+  void setLargestZoom(int percent) { largestZoom_ = percent; }
   /// Called after the candidate changed the zoom with the keys, with the new zoom and whether
   /// it is the start zoom again (Ctrl+0).
   void setOnZoomChanged(std::function<void(int, bool)> onZoomChanged) {
@@ -74,6 +77,7 @@ private:
   std::function<void(int, bool)> onZoomChanged_;
   int zoom_ = 100;
   int startZoom_ = 100;
+  int largestZoom_ = 200;
   const void* lastActive_ = nullptr;
   QPoint lastCentre_;
   QSize lastFrameMargins_{0, 0};

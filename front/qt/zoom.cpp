@@ -17,6 +17,19 @@ int zoomForScreen(const QSize& available) {
   return chosen;
 }
 
+int largestZoomThatFits(const QSize& available, const QSize& frame) {
+  int chosen = kSmallestZoom;
+  for (const int step : kZoomSteps) {
+    const bool fitsWidth =
+        kLargestOfAllWindows.width() * step + frame.width() * 100 <= available.width() * 100;
+    const bool fitsHeight =
+        kLargestOfAllWindows.height() * step + frame.height() * 100 <= available.height() * 100;
+    if (fitsWidth && fitsHeight)
+      chosen = step;
+  }
+  return chosen;
+}
+
 std::optional<ZoomKey> zoomKeyOf(const QKeyEvent& event) {
   const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
   if (mods != Qt::ControlModifier)

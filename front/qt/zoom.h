@@ -22,6 +22,13 @@ inline constexpr int kLargestZoom = kZoomSteps.back();
 /// a desktop of 800 x 600).
 inline constexpr QSize kLargestWindow{768, 494};
 
+/// The largest window of all at 100%, the progress view's, in logical pixels.
+inline constexpr QSize kLargestOfAllWindows{800, 600};
+
+/// The largest zoom step at which every window, `frame` (its title bar and borders) included,
+/// fits within `available` logical pixels; the smallest step when none does.
+int largestZoomThatFits(const QSize& available, const QSize& frame);
+
 /// The zoom for a screen whose free area (without panels) is `available` logical pixels: the
 /// largest step at which the largest window takes at most three quarters of the height and nine
 /// tenths of the width, so a 1920 x 1080 screen shows the text at 150% (8 pt becomes 12 pt).

@@ -12,6 +12,7 @@
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
 #include "front/qt/tests/qt_support.h"
+#include "front/qt/zoom.h"
 #include "program/screens.h"
 #include "sections/quant/figures.h"
 #include "tests/scenarios/series_bank.h"
@@ -19,10 +20,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <cmath>
 #include <cstdlib>
@@ -286,7 +289,31 @@ protected:
           box->viewport()->grab();
       }
       QCoreApplication::processEvents();
-      const std::vector<std::string> problems = layoutProblems(*f, *w);
+      std::vector<std::string> problems = layoutProblems(*f, *w);
+      // Every zoom offered fits a 1920 x 1080 screen with a panel, frame included.
+      const QSize screen(1920, 1040);
+      const QSize frame(16, 40);
+      if (zoom <= front::largestZoomThatFits(screen, frame) &&
+          (w->width() + frame.width() > screen.width() ||
+           w->height() + frame.height() > screen.height())) {
+        problems.push_back("the window (" + std::to_string(w->width()) + " x " +
+                           std::to_string(w->height()) + ") does not fit the screen");
+      }
+      // A table's columns are at least as wide as their headings, at every zoom.
+      for (const QTableWidget* table : w->findChildren<QTableWidget*>()) {
+        if (!table->isVisible())
+          continue;
+        for (int col = 0; col < table->columnCount(); ++col) {
+          const QTableWidgetItem* heading = table->horizontalHeaderItem(col);
+          if (!heading)
+            continue;
+          const int needed =
+              table->horizontalHeader()->fontMetrics().horizontalAdvance(heading->text());
+          if (table->columnWidth(col) < needed)
+            problems.push_back("column \"" + heading->text().toStdString() + "\" of " +
+                               table->accessibleName().toStdString() + " is cut");
+        }
+      }
       for (const std::string& problem : problems)
         ADD_FAILURE() << what << " at " << zoom << "%: " << problem;
       if ((shoot || !problems.empty()) && !shotDir.empty()) {
@@ -503,6 +530,10 @@ TEST_F(Layout, TheScreensAroundTheSectionsAtEveryZoom) {
   check("frm_summary", "summary", true);
   click("frm_summary", "Image2");
   check("frm_summary", "promotion", true);
+  open("frm_summary");
+  click("frm_summary", "Image6");
+  ASSERT_TRUE(app.isLoaded("frm_progress"));
+  check("frm_progress", "progress", true);
   click("frm_summary", "Image5");
   for (const int link : {1, 2}) {
     open("frm_summary");
