@@ -6,6 +6,7 @@
 #include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
 #include "front/qt/text_layout.h"
+#include "front/qt/zoom.h"
 #include "ui/platform.h"
 
 #include <QAbstractButton>
@@ -111,6 +112,10 @@ FormWindow::FormWindow(std::string formName, EventSink* sink)
 }
 
 FormWindow::~FormWindow() = default;
+
+QRect FormWindow::screenArea() const {
+  return QRect(origin_, size() - QSize(2 * origin_.x(), 2 * origin_.y()));
+}
 
 QWidget* FormWindow::widgetFor(const std::string& key) const {
   auto it = items_.find(key);
@@ -248,9 +253,19 @@ void FormWindow::sync(const ui::Form& form) {
   const QString title = displayText(form.caption());
   if (windowTitle() != title)
     setWindowTitle(title);
-  const QSize size(toPixels(form.width(), zoom_), toPixels(form.height(), zoom_));
+  // Every screen has a window of one size, that of the largest screen at this zoom, with the
+  // screen's own area in its middle: the window stays put while the candidate moves on.
+  const QSize content(toPixels(form.width(), zoom_), toPixels(form.height(), zoom_));
+  const QSize size = content.expandedTo(
+      QSize(static_cast<int>(std::lround(kLargestOfAllWindows.width() * zoom_)),
+            static_cast<int>(std::lround(kLargestOfAllWindows.height() * zoom_))));
   if (minimumSize() != size || maximumSize() != size)
     setFixedSize(size);
+  const QPoint origin((size.width() - content.width()) / 2, (size.height() - content.height()) / 2);
+  if (origin != origin_) {
+    origin_ = origin;
+    update();
+  }
 
   // Widgets for the controls the screen has now; created or replaced as needed.
   bool restructured = false;
@@ -364,7 +379,10 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
                              const Answers& answers, bool selected) {
   QWidget* w = item.widget;
   const QSignalBlocker block(w);
-  const QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height(), zoom_);
+  QRect geometry = toPixels(c.left(), c.top(), c.width(), c.height(), zoom_);
+  // A control inside a picture box is placed within it; the others within the screen's area.
+  if (w->parentWidget() == this)
+    geometry.translate(origin_);
   if (w->geometry() != geometry)
     w->setGeometry(geometry);
   if (w->isEnabled() != c.enabled())
@@ -924,6 +942,7 @@ void FormWindow::paintEvent(QPaintEvent*) {
   p.setPen(QPen(palette().color(QPalette::WindowText), deviceWidth / ratio));
   p.setBrush(Qt::NoBrush);
   const double scale = zoom_ / kTwipsPerPixel;
+  p.translate(origin_);
   auto px = [&](int twips) {
     return (std::floor(static_cast<double>(twips) * scale * ratio) + deviceWidth / 2) / ratio;
   };

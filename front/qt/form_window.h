@@ -73,6 +73,9 @@ public:
   /// Draws the screen at `zoom` (1 is 100%) from the next sync on.
   void setZoom(qreal zoom);
   qreal zoom() const { return zoom_; }
+  /// The screen's own area within the window: the window is as large as the largest screen,
+  /// and a smaller screen lies in its middle.
+  QRect screenArea() const;
   /// Called with the zoom keys the candidate presses in this window (Ctrl+Plus, Ctrl+Minus,
   /// Ctrl+0); without a handler they do nothing.
   void setZoomHandler(std::function<void(ZoomKey)> handler) { zoomHandler_ = std::move(handler); }
@@ -139,6 +142,8 @@ private:
   bool modelFocusHeld_ = false; ///< the model's focus is on a control whose widget can hold it
   std::string syncedFocus_;     ///< the model's focus at the last syncFocus
   bool syncing_ = false;
+  /// Where the screen's own area begins in the window (see sync).
+  QPoint origin_;
 };
 
 } // namespace front

@@ -57,12 +57,14 @@ bool QtShooter::shoot(const ui::Form& form, const std::filesystem::path& png, do
   QCoreApplication::processEvents();
   // Drawn straight at the scale asked, as a desktop at that scale factor draws the window
   // (fractional factors such as 1.5 included), so that a shot shows what the candidate sees.
-  const QSize pixels(static_cast<int>(std::lround(window.width() * scale)),
-                     static_cast<int>(std::lround(window.height() * scale)));
+  // The screen's own area, without the margin that makes every window as large as the largest.
+  const QRect area = window.screenArea();
+  const QSize pixels(static_cast<int>(std::lround(area.width() * scale)),
+                     static_cast<int>(std::lround(area.height() * scale)));
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(window.palette().color(QPalette::Window));
-  window.render(&image);
+  window.render(&image, QPoint(), QRegion(area));
   image.setDevicePixelRatio(1);
   window.hide();
   if (!image.save(QString::fromStdU16String(png.u16string()), "PNG")) {

@@ -162,12 +162,14 @@ std::vector<std::string> layoutProblems(const ui::Form& form, front::FormWindow&
 
   // The figure: its lines, its circle and its labels.
   const qreal scale = window.zoom() / front::kTwipsPerPixel;
+  const QPointF origin = window.screenArea().topLeft();
   std::vector<std::pair<QPointF, QPointF>> lines;
   for (const ui::Shape& s : form.drawing()) {
     if (s.type == ui::Shape::Type::Line) {
-      lines.emplace_back(QPointF(s.x1, s.y1) * scale, QPointF(s.x2, s.y2) * scale);
+      lines.emplace_back(origin + QPointF(s.x1, s.y1) * scale,
+                         origin + QPointF(s.x2, s.y2) * scale);
     } else {
-      const QPointF centre = QPointF(s.x1, s.y1) * scale;
+      const QPointF centre = origin + QPointF(s.x1, s.y1) * scale;
       const qreal r = s.x2 * scale;
       for (int k = 0; k < 72; ++k) {
         const qreal a = k * M_PI / 36;

@@ -140,7 +140,8 @@ TEST_F(QtFront, WelcomePictureLeadsToTheDirectionsWindowThatMatchesTheModel) {
   auto* proceed = qobject_cast<QPushButton*>(directions->widgetFor("Label5"));
   ASSERT_NE(proceed, nullptr);
   EXPECT_EQ(proceed->text(), "Click &Here to Proceed");
-  EXPECT_EQ(proceed->geometry(), QRect(3150 / 15, 5895 / 15, 2415 / 15, 375 / 15));
+  EXPECT_EQ(proceed->geometry(), QRect(3150 / 15, 5895 / 15, 2415 / 15, 375 / 15)
+                                     .translated(directions->screenArea().topLeft()));
   auto* text = qobject_cast<QPlainTextEdit*>(directions->widgetFor("rtf1"));
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->isReadOnly());
@@ -203,7 +204,10 @@ TEST_F(QtFront, WidgetsFollowChangesTheScreensMake) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->text(), "&Next");
   EXPECT_EQ(button->palette().color(QPalette::Button), QColor(255, 255, 192));
-  EXPECT_EQ(button->geometry(), QRect(300, 160, 120, 40));
+  const front::FormWindow* probeWindow = renderer->window("Probe");
+  ASSERT_NE(probeWindow, nullptr);
+  EXPECT_EQ(button->geometry(),
+            QRect(300, 160, 120, 40).translated(probeWindow->screenArea().topLeft()));
   EXPECT_FALSE(widget("Probe", "Option(2)")->isEnabled());
   EXPECT_FALSE(widget("Probe", "Option(3)")->isVisible());
   EXPECT_TRUE(widget("Probe", "lblCount")->font().underline());

@@ -98,7 +98,9 @@ TEST_F(ZoomedWindows, EveryWindowFollowsTheZoomAndTheKeysChangeIt) {
   ASSERT_NE(welcome, nullptr);
   const ui::Form& form = *program->app.existing("frm_Welcome");
   const ui::Control& title = form("lblTitle");
-  EXPECT_EQ(welcome->size(), QSize(form.width() / 15, form.height() / 15));
+  // The window is as large as the largest screen; the welcome screen lies in its middle.
+  EXPECT_EQ(welcome->size(), front::kLargestOfAllWindows);
+  EXPECT_EQ(welcome->screenArea().size(), QSize(form.width() / 15, form.height() / 15));
   const int titleFont = welcome->widgetFor("lblTitle")->font().pixelSize();
 
   std::vector<std::pair<int, bool>> kept;
@@ -106,9 +108,11 @@ TEST_F(ZoomedWindows, EveryWindowFollowsTheZoomAndTheKeysChangeIt) {
   program->renderer->setOnZoomChanged(
       [&](int zoom, bool reset) { kept.emplace_back(zoom, reset); });
   program->renderer->setZoom(200);
-  EXPECT_EQ(welcome->size(), QSize(form.width() * 2 / 15, form.height() * 2 / 15));
+  EXPECT_EQ(welcome->size(), front::kLargestOfAllWindows * 2);
+  EXPECT_EQ(welcome->screenArea().size(), QSize(form.width() * 2 / 15, form.height() * 2 / 15));
   EXPECT_EQ(welcome->widgetFor("lblTitle")->geometry(),
-            front::toPixels(title.left(), title.top(), title.width(), title.height(), 2));
+            front::toPixels(title.left(), title.top(), title.width(), title.height(), 2)
+                .translated(welcome->screenArea().topLeft()));
   EXPECT_NEAR(welcome->widgetFor("lblTitle")->font().pixelSize(), 2 * titleFont, 1);
   EXPECT_TRUE(kept.empty()) << "only the candidate's keys are kept";
 
