@@ -49,6 +49,10 @@ QByteArray webAddress(const std::string& address) {
 }
 
 ui::Answer QtPlatform::messageBox(const ui::MessageBox& box) {
+  // The screens as the model has them now: what the handler changed before asking (a pause
+  // covering its question) is what the candidate sees round the box.
+  if (renderer_)
+    renderer_->syncAll();
   const QPointer<QWidget> parent = renderer_ ? renderer_->activeWindow() : nullptr;
   QMessageBox dialog(parent);
   dialog.setWindowTitle(

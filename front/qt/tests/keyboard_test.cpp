@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -88,6 +89,8 @@ protected:
       return;
     answered = box;
     boxTexts.push_back(box->text().toStdString());
+    if (onBox)
+      onBox();
     if (boxAnswers.empty()) {
       ADD_FAILURE() << "a message box nobody expected: " << boxTexts.back();
       box->reject();
@@ -130,7 +133,52 @@ protected:
   std::deque<std::vector<Key>> boxAnswers;
   QPointer<QMessageBox> answered;
   std::vector<std::string> boxTexts;
+  /// Runs while a box is open, before it is answered.
+  std::function<void()> onBox;
 };
+
+TEST_F(KeyboardSitting, LettersAndDigitsChooseTheAnswerAndPauseCoversTheQuestion) {
+  program->start();
+  ASSERT_TRUE(becomes("frm_Welcome"));
+  ASSERT_TRUE(waitUntil([&] { return focus() == "Image1"; }));
+  press({Qt::Key_Return});
+  ASSERT_TRUE(becomes("frmDirections"));
+  press({{Qt::Key_Tab}, {Qt::Key_Space}});
+  ASSERT_TRUE(becomes("frm_quant"));
+  ASSERT_TRUE(waitUntil([&] { return focus() == "CMD_PROCEED"; }));
+  // On the section's directions no answer is on view: a letter chooses nothing.
+  press({Qt::Key_B});
+  EXPECT_EQ(field("frm_quant", "sel_ans"), "0");
+  press({Qt::Key_Return});
+  ASSERT_TRUE(waitUntil([&] { return focus() == "cmdhelp"; }));
+  // The focus stays on Help while the keys choose.
+  press({Qt::Key_D});
+  EXPECT_EQ(field("frm_quant", "sel_ans"), "4");
+  press({Qt::Key_2});
+  EXPECT_EQ(field("frm_quant", "sel_ans"), "2");
+  press({Qt::Key_E, Qt::ShiftModifier});
+  EXPECT_EQ(field("frm_quant", "sel_ans"), "5");
+  EXPECT_EQ(focus(), "cmdnext") << "choosing hands the focus to Next, as a click does";
+
+  // While the pause box is open the question and its answers are not on view.
+  front::FormWindow* quant = program->activeWindow();
+  ASSERT_NE(quant, nullptr);
+  bool questionShownDuringPause = true;
+  bool answerShownDuringPause = true;
+  onBox = [&] {
+    questionShownDuringPause = quant->widgetFor("rtf_qdesc")->isVisible();
+    answerShownDuringPause = quant->widgetFor("Option1")->isVisible();
+  };
+  answerNextBox({{Qt::Key_Return}});
+  press({Qt::Key_P, Qt::AltModifier});
+  ASSERT_TRUE(
+      waitUntil([&] { return boxTexts.size() == 1 && !QApplication::activeModalWidget(); }));
+  onBox = nullptr;
+  EXPECT_FALSE(questionShownDuringPause);
+  EXPECT_FALSE(answerShownDuringPause);
+  EXPECT_TRUE(quant->widgetFor("rtf_qdesc")->isVisible()) << "shown again after the pause";
+  EXPECT_TRUE(quant->widgetFor("Option1")->isVisible());
+}
 
 TEST_F(KeyboardSitting, WholeTestFromWelcomeToExitWithKeysOnly) {
   program->start();
