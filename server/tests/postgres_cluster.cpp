@@ -1,6 +1,7 @@
 #include "server/tests/postgres_cluster.h"
 
 #include "server/postgres_connection.h"
+#include "tests/support/loopback.h"
 
 #include <cerrno>
 #include <csignal>
@@ -42,23 +43,6 @@ fs::path findBinaries() {
       "PostgreSQL's server programs (initdb, pg_ctl) were not found in /usr/lib/postgresql/15/bin: "
       "install the Debian package postgresql-15 (scripts/install-deps.sh does), or name their "
       "folder in KORVAT_PG_BINDIR");
-}
-
-int freePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  if (s >= 0)
-    ::close(s);
-  if (port == 0)
-    throw std::runtime_error("no free loopback port for PostgreSQL");
-  return port;
 }
 
 std::string randomHex(int bytes) {
@@ -177,7 +161,7 @@ PostgresCluster::PostgresCluster(const ClusterOptions& options) {
       settings += " -c " + s;
     // The port is free when chosen but another program may take it first: a few tries.
     for (int attempt = 1;; ++attempt) {
-      port_ = freePort();
+      port_ = support::freeLoopbackPort();
       try {
         runAsOwner({(bin_ / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
                     (dir_ / "server.log").string(), "-w", "-t", "60", "-o",

@@ -52,9 +52,6 @@ struct Response {
 Response get(int port, const std::string& target,
              const std::vector<std::pair<std::string, std::string>>& headers = {});
 
-/// A loopback port nothing listens on (the system's choice, given back at once); 0 when none.
-int freePort();
-
 /// A file holding `token` on its first line, readable by its owner alone, as the server's
 /// --items-token and --owner-secret ask.
 void writeSecretFile(const std::filesystem::path& file, const std::string& token);

@@ -5,6 +5,7 @@
 // served meanwhile within 100 ms at the median, and nothing but good requests is stored.
 #include "server/sqlite_storage.h"
 #include "server/tests/server_process.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scenario.h"
 
 #include <algorithm>
@@ -34,22 +35,6 @@ using Clock = std::chrono::steady_clock;
 using servertest::ServerProcess;
 
 const std::string kUpload = "/php/DiagData.php?tempval=1&testdata=S1,2,3,4,5,";
-
-/// A TCP connection to 127.0.0.1:`port`; -1 when refused.
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
 
 bool sendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -117,7 +102,7 @@ double medianWhile(int port, const std::function<void()>& during, int samples = 
   std::vector<double> ms;
   while (!done || static_cast<int>(ms.size()) < samples) {
     const auto t0 = Clock::now();
-    const int fd = connectTo(port);
+    const int fd = support::connectLoopback(port);
     bool ok = fd >= 0 && sendAll(fd, "GET /order.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                      "Connection: close\r\n\r\n");
     const std::string reply = ok ? readUntilClosed(fd, std::chrono::seconds(30)) : "";
@@ -160,15 +145,15 @@ TEST_F(SlowClients, SlowHeadsAndIdleConnectionsAreClosedAndStopNobody) {
     // 200 heads sent a line a second, 50 connections that send nothing, 20 that sent one
     // request, read its reply and keep the connection.
     for (int i = 0; i < 200; ++i) {
-      const int fd = connectTo(server.port());
+      const int fd = support::connectLoopback(server.port());
       ASSERT_GE(fd, 0);
       sendAll(fd, "GET /order.htm HTTP/1.1\r\n");
       slow.push_back(fd);
     }
     for (int i = 0; i < 50; ++i)
-      idle.push_back(connectTo(server.port()));
+      idle.push_back(support::connectLoopback(server.port()));
     for (int i = 0; i < 20; ++i) {
-      const int fd = connectTo(server.port());
+      const int fd = support::connectLoopback(server.port());
       sendAll(fd, head("/order.htm"));
       keptAlive.push_back(fd);
     }
@@ -229,7 +214,7 @@ TEST_F(SlowClients, HeadsPastTheLimitsAreRefusedAndCostNoMemory) {
     std::string reply;
     bool closed = false;
     const double median = medianWhile(server.port(), [&] {
-      const int fd = connectTo(server.port());
+      const int fd = support::connectLoopback(server.port());
       sendAll(fd, c.request); // a refused flood may be cut short by the server's close
 
       reply = readUntilClosed(fd, std::chrono::seconds(10), &closed);
@@ -266,7 +251,7 @@ TEST_F(SlowClients, AGetWithABodyIsRefusedAndItsBodyNeverRunsAsARequest) {
     std::string reply;
     bool closed = false;
     const double median = medianWhile(server.port(), [&] {
-      const int fd = connectTo(server.port());
+      const int fd = support::connectLoopback(server.port());
       sendAll(fd, c.request);
       reply = readUntilClosed(fd, std::chrono::seconds(5), &closed);
       ::close(fd);
@@ -283,14 +268,14 @@ TEST_F(SlowClients, PipelinedRequestsAreAnsweredInOrderAndAHalfCloseStillGetsIts
   std::string pipelined;
   std::string halfClosed;
   const double median = medianWhile(server.port(), [&] {
-    int fd = connectTo(server.port());
+    int fd = support::connectLoopback(server.port());
     sendAll(fd, head("/order.htm") + head("/nothing-here") + head(kUpload) +
                     "GET /order.htm HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     pipelined = readUntilClosed(fd, std::chrono::seconds(5));
     ::close(fd);
     // The client says all it has to say and closes its side: the upload is stored, and it is
     // told so before the connection ends.
-    fd = connectTo(server.port());
+    fd = support::connectLoopback(server.port());
     sendAll(fd, head("/php/DiagData.php?tempval=1&testdata=S2,2,3,4,5,"));
     ::shutdown(fd, SHUT_WR);
     halfClosed = readUntilClosed(fd, std::chrono::seconds(5));
@@ -307,7 +292,7 @@ TEST_F(SlowClients, SigtermEndsTheServerSoonWhileAClientTrickles) {
   const int port = server->port();
   std::atomic<bool> stop{false};
   std::thread trickle([&] {
-    const int fd = connectTo(port);
+    const int fd = support::connectLoopback(port);
     sendAll(fd, "GET /order.htm HTTP/1.1\r\n");
     while (!stop && sendAll(fd, "X"))
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -345,7 +330,7 @@ TEST_F(SlowClients, ASecondServerOnATakenPortFailsBeforeOpeningItsDatabase) {
 class Nginx {
 public:
   Nginx(const fs::path& dir, int upstream) : dir_(dir) {
-    port_ = servertest::freePort();
+    port_ = support::freeLoopbackPort();
     fs::create_directories(dir_ / "logs");
     std::ofstream conf(dir_ / "nginx.conf");
     conf << "worker_processes 1;\nerror_log " << (dir_ / "logs/error.log").string() << ";\npid "
@@ -378,7 +363,7 @@ public:
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
       pid_ = -1;
     for (int i = 0; i < 100 && pid_ > 0; ++i) {
-      const int fd = connectTo(port_);
+      const int fd = support::connectLoopback(port_);
       if (fd >= 0) {
         ::close(fd);
         break;
@@ -420,7 +405,7 @@ TEST_F(SlowClients, ThroughNginxABodyOnAGetStoresNothingAndTheItemsStayDenied) {
   const double median = medianWhile(nginx.port(), [&] {
     for (const std::string& target :
          {std::string("/php/DiagData.php"), std::string("/order.htm")}) {
-      const int fd = connectTo(nginx.port());
+      const int fd = support::connectLoopback(nginx.port());
       sendAll(fd, "GET " + target +
                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
                       std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled);

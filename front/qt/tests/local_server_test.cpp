@@ -3,6 +3,7 @@
 // else on the usual port (another user's server, or a squatter) gets nothing but the owner
 // check. Run as root, the other listeners belong to another user, as on a shared computer.
 #include "front/qt/local_server.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scenario.h"
 
 #include <arpa/inet.h>
@@ -22,19 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A port nothing listens on (the system's choice, given back at once).
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-  ::close(fd);
-  return bound ? ntohs(a.sin_port) : 0;
-}
 
 /// The processes whose command line names `db` (servers this test started; they run
 /// detached, so their ids are looked up).
@@ -75,15 +63,9 @@ void becomeOtherUser() {
 
 /// GET `target` from 127.0.0.1:`port` as a browser would; the status, 0 when no answer came.
 int browserGet(int port, const std::string& target) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
+  const int fd = support::connectLoopback(port);
+  if (fd < 0)
     return 0;
-  }
   const std::string request = "GET " + target +
                               " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nConnection: close\r\n\r\n";
@@ -172,7 +154,7 @@ const std::string kUpload = "/php/DiagData.php?tempval=1&testdata=S001,45,3,2,2,
 
 TEST(LocalServer, StartsTheCandidatesOwnServerAndReusesIt) {
   support::TempDir dir;
-  const int port = freePort();
+  const int port = support::freeLoopbackPort();
   front::LocalServer local(KORVAT_SERVER, dir.path(), "127.0.0.1", port);
   EXPECT_FALSE(local.isOwn(port));
   const std::string base = local.ensureRunning();
@@ -197,7 +179,7 @@ TEST(LocalServer, StartsTheCandidatesOwnServerAndReusesIt) {
 
 TEST(LocalServer, AStrangerOnTheUsualPortGetsNothingButTheOwnerCheck) {
   support::TempDir dir;
-  const int usual = freePort();
+  const int usual = support::freeLoopbackPort();
   Squatter squatter(usual);
   front::LocalServer local(KORVAT_SERVER, dir.path(), "127.0.0.1", usual);
   EXPECT_FALSE(local.isOwn(usual));
@@ -229,7 +211,7 @@ TEST(LocalServer, AnotherCandidatesServerIsNotTaken) {
   support::TempDir dirA;
   support::TempDir dirB;
   ASSERT_EQ(::chown(dirA.path().c_str(), other->pw_uid, other->pw_gid), 0);
-  const int usual = freePort();
+  const int usual = support::freeLoopbackPort();
   const pid_t a = ::fork();
   if (a == 0) {
     becomeOtherUser();
@@ -264,7 +246,7 @@ TEST(LocalServer, AnotherCandidatesServerIsNotTaken) {
 
 TEST(LocalServer, WithoutTheProgramNothingStarts) {
   support::TempDir dir;
-  front::LocalServer local({}, dir.path(), "127.0.0.1", freePort());
+  front::LocalServer local({}, dir.path(), "127.0.0.1", support::freeLoopbackPort());
   EXPECT_EQ(local.ensureRunning(), "");
   EXPECT_TRUE(front::findServerProgram(dir.path()).empty() ||
               front::findServerProgram(dir.path()).filename() == "korvat-server");
