@@ -34,7 +34,7 @@ frm_Explain::frm_Explain(ui::Application& app) : app::Screen(app, "frm_Explain")
 
   add("lblattempted", ui::Kind::Label, 500, 1140, 3600, 255, "Questions Attempted : ");
   add("lblright_ans", ui::Kind::Label, 4200, 1140, 3600, 255, "Correct Answers       : ");
-  auto& verdict = add("lblVerdict", ui::Kind::Label, 7700, 1140, 1800, 255, "");
+  auto& verdict = add("lblVerdict", ui::Kind::Label, 7850, 1140, 1600, 255, "");
   verdict.setBold(true);
   verdict.setVisible(false);
   for (const auto& f : quant::kFigureLabels)
