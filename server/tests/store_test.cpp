@@ -221,7 +221,8 @@ TEST_P(ResultsStore, BulkImportsCountLikeSingleUploadsAndScores) {
     std::string data;
     const int answers = 1 + static_cast<int>(random() % 30);
     for (int a = 0; a < answers; ++a) {
-      data += std::string(1, "PDSRC"[random() % 5]) + std::to_string(u * 100 + random() % 7) + "," +
+      data += std::string(1, "PDSRC"[random() % 5]) +
+              std::to_string(static_cast<unsigned long>(u) * 100 + random() % 7) + "," +
               std::to_string(random() % 300) + "," + std::to_string(1 + random() % 5) + "," +
               std::to_string(1 + random() % 5) + "," + std::to_string(random() % 6) + ",";
     }
