@@ -192,7 +192,8 @@ Reply Service::compare(std::string_view query, std::int64_t now) {
   const bool stored = storage_.addScore(line, now, now - options_.sameScoreWindow.count());
   // The candidate's own score is among those stored (now or within the window before): the
   // comparison is with everyone else's.
-  const Distributions others = storage_.distributions().without(line);
+  Distributions others = storage_.distributions();
+  others.removeOne(line);
   const bool showSimulated =
       options_.simulated.has_value() && others.candidates() < kRealScoresEnough;
   Reply r;

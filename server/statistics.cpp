@@ -116,15 +116,13 @@ void Distribution::removeOne(std::int32_t value) {
   --count_;
 }
 
-Distributions Distributions::without(const ScoreLine& line) const {
+void Distributions::removeOne(const ScoreLine& line) {
   for (const Measure m : kMeasures) {
     if ((*this)[m].counts().count(valueOf(line, m)) == 0)
-      return *this;
+      return;
   }
-  Distributions others = *this;
   for (const Measure m : kMeasures)
-    others[m].removeOne(valueOf(line, m));
-  return others;
+    (*this)[m].removeOne(valueOf(line, m));
 }
 
 void Distributions::add(const ScoreLine& line) {

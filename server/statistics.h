@@ -69,9 +69,9 @@ struct Distributions {
   const Distribution& operator[](Measure m) const { return of[static_cast<std::size_t>(m)]; }
   /// Adds one candidate's line to every measure.
   void add(const ScoreLine& line);
-  /// The same candidates but the one of `line` (once), when every measure holds its values: the
-  /// others a candidate whose score is stored is compared with.
-  Distributions without(const ScoreLine& line) const;
+  /// Takes the candidate of `line` away (once), when every measure holds its values: what is
+  /// left are the others a candidate whose score is stored is compared with.
+  void removeOne(const ScoreLine& line);
   /// Candidates counted (those of the scaled score).
   std::int64_t candidates() const { return (*this)[Measure::Total].count(); }
 };
