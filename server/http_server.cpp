@@ -5,7 +5,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -15,7 +14,10 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <ctime>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -84,14 +86,34 @@ class Connection;
 struct HttpServer::State {
   State(Handler h, Refusal r, std::FILE* l, HttpLimits lim)
       : handler(std::move(h)), refusal(r ? std::move(r) : Refusal(plainRefusal)), log(l),
-        limits(lim), pool(static_cast<std::size_t>(std::max(lim.workers, 1))) {}
+        limits(lim), contexts(makeContexts(lim.workers)) {
+    for (auto& context : contexts)
+      work.emplace_back(context->get_executor());
+  }
+
+  // The contexts go with their connections' last handlers, which must then post nothing more.
+  ~State() { closing = true; }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  /// One single-threaded context per thread: a connection lives on one of them and runs its
+  /// handler there, so a reply needs no hand-over between threads; storage that blocks holds up
+  /// only the connections of that one thread, and a slow client holds up none.
+  static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int threads) {
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (int i = 0; i < std::max(threads, 1); ++i)
+      out.push_back(std::make_unique<asio::io_context>(1));
+    return out;
+  }
 
   void accept();
   void beginStop();
   void forget(Connection* connection) noexcept;
+  void finish();
   void logLine(const std::string& line);
   void reportConnections(bool always);
   void scheduleReport();
+  asio::io_context& main() { return *contexts.front(); }
 
   Handler handler;
   Refusal refusal;
@@ -99,17 +121,21 @@ struct HttpServer::State {
   HttpLimits limits;
   AtomicCounters counters;
   HttpCounters reported;
-  // Touched on the I/O thread only. Declared before the context, whose destruction ends the
-  // connections still open, which then take themselves out of this set.
-  std::unordered_set<Connection*> connections;
-  bool stopping = false;
-  asio::io_context io{1};
-  tcp::acceptor acceptor{io};
-  asio::steady_timer retryAccept{io};
-  asio::steady_timer grace{io};
-  asio::steady_timer report{io};
-  // Joined before the context goes, since its tasks post their replies back to it.
-  asio::thread_pool pool;
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> closing{false};
+  // Every open connection, for the shutdown; connections of all threads, hence the lock.
+  // Declared before the contexts, whose destruction ends the connections still open, which
+  // then take themselves out of this map.
+  std::mutex connectionsMutex;
+  std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::size_t nextContext = 0; ///< on the main context only
+  tcp::acceptor acceptor{main()};
+  asio::steady_timer retryAccept{main()};
+  asio::steady_timer grace{main()};
+  asio::steady_timer report{main()};
+  std::mutex logMutex;
 };
 
 namespace {
@@ -130,6 +156,8 @@ public:
   Connection& operator=(const Connection&) = delete;
 
   void start() { waitForRequest(); }
+  /// The thread's context this connection lives on.
+  auto executor() { return stream_.get_executor(); }
 
   /// At shutdown: a connection that is not answering a request is closed now; one that is
   /// closes once its reply is written.
@@ -247,25 +275,19 @@ private:
     version_ = head.version();
     answering_ = true;
     ++state_.counters.requests;
-    // The handler may block on storage, so it runs on a worker; the connection waits for it
-    // without reading further (pipelined requests stay in the buffer, in order).
-    asio::post(state_.pool, [self = shared_from_this(),
-                             work = asio::make_work_guard(state_.io)]() mutable {
-      Reply reply;
-      try {
-        reply = self->state_.handler(
-            {self->method_, self->target_, self->remote_, self->host_, self->authorization_});
-      } catch (...) {
-        // Never the exception's text: it may say what a client should not learn.
-        reply = self->state_.refusal(500, "The server could not answer this request.");
-        reply.note = "failed";
-      }
-      asio::post(self->state_.io,
-                 [self, reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
-    });
+    // The handler runs here, on this connection's thread; it may block on storage, which holds
+    // up only the connections of this thread, never a thread per client.
+    Reply reply;
+    try {
+      reply = state_.handler({method_, target_, remote_, host_, authorization_});
+    } catch (...) {
+      // Never the exception's text: it may say what a client should not learn.
+      reply = state_.refusal(500, "The server could not answer this request.");
+      reply.note = "failed";
+    }
+    write(std::move(reply));
   }
 
-  /// `head`: the request's head when it could be read, for the log line.
   void refuse(int status, std::string_view detail, bool head = false) {
     if (head) {
       method_ = std::string(parser_->get().method_string());
@@ -338,7 +360,9 @@ private:
 } // namespace
 
 void HttpServer::State::accept() {
-  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& context = *contexts[nextContext];
+  nextContext = (nextContext + 1) % contexts.size();
+  acceptor.async_accept(context, [this, &context](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (stopping || ec == asio::error::operation_aborted)
         return;
@@ -351,62 +375,86 @@ void HttpServer::State::accept() {
       return;
     }
     ++counters.accepted;
-    if (connections.size() >= limits.maxConnections) {
+    bool busy = false;
+    std::shared_ptr<Connection> connection;
+    {
+      std::lock_guard lock(connectionsMutex);
+      busy = connections.size() >= limits.maxConnections;
+      if (!busy) {
+        connection = std::make_shared<Connection>(*this, std::move(socket));
+        connections.emplace(connection.get(), connection);
+      }
+    }
+    if (busy) {
       ++counters.refusedBusy;
       beast::error_code ignored;
       socket.close(ignored);
     } else {
-      auto connection = std::make_shared<Connection>(*this, std::move(socket));
-      connections.insert(connection.get());
-      connection->start();
+      asio::post(context, [connection] { connection->start(); });
     }
     accept();
   });
 }
 
 void HttpServer::State::forget(Connection* connection) noexcept {
-  connections.erase(connection);
-  if (stopping && connections.empty()) {
-    // The last connection gone: nothing is left to wait for.
+  bool last = false;
+  {
+    std::lock_guard lock(connectionsMutex);
+    connections.erase(connection);
+    last = stopping && connections.empty();
+  }
+  if (last && !closing) {
     try {
-      grace.cancel();
-      report.cancel();
-    } catch (const boost::system::system_error&) {
-      // A timer that cannot be cancelled fires and finds nothing to do.
+      asio::post(main(), [this] { finish(); });
+    } catch (...) {
+      // The contexts are going away already.
     }
   }
 }
 
+void HttpServer::State::finish() {
+  // Nothing is left to wait for: the contexts end once their last handlers have run.
+  grace.cancel();
+  report.cancel();
+  retryAccept.cancel();
+  work.clear();
+}
+
 void HttpServer::State::beginStop() {
-  if (stopping)
+  if (stopping.exchange(true))
     return;
-  stopping = true;
   beast::error_code ignored;
   acceptor.close(ignored);
   retryAccept.cancel();
   report.cancel();
-  // Closing may end a connection at once, which takes it out of the set.
-  const std::vector<Connection*> open(connections.begin(), connections.end());
-  for (Connection* c : open) {
-    if (connections.count(c) != 0)
-      c->stopSoon();
+  std::vector<std::shared_ptr<Connection>> open;
+  {
+    std::lock_guard lock(connectionsMutex);
+    for (const auto& [raw, weak] : connections) {
+      if (auto c = weak.lock())
+        open.push_back(std::move(c));
+    }
   }
-  if (connections.empty())
+  if (open.empty()) {
+    finish();
     return;
+  }
+  // Each connection is closed on its own thread: one waiting for a request at once, one
+  // answering once its reply is written.
+  for (auto& c : open)
+    asio::post(c->executor(), [c] { c->stopSoon(); });
+  open.clear();
   grace.expires_after(limits.stopGrace);
   grace.async_wait([this](beast::error_code ec) {
     if (ec)
       return;
-    const std::vector<Connection*> left(connections.begin(), connections.end());
-    for (Connection* c : left) {
-      if (connections.count(c) != 0)
-        c->close();
-    }
-    io.stop();
+    for (auto& context : contexts)
+      context->stop();
   });
 }
 
 void HttpServer::State::logLine(const std::string& line) {
+  std::lock_guard lock(logMutex);
   std::fprintf(log, "%s\n", line.c_str());
   std::fflush(log);
 }
@@ -483,9 +531,7 @@ std::string formatListenAddress(const ListenAddress& address) {
 HttpServer::HttpServer(Handler handler, Refusal refusal, std::FILE* log, HttpLimits limits)
     : state_(std::make_unique<State>(std::move(handler), std::move(refusal), log, limits)) {}
 
-HttpServer::~HttpServer() {
-  state_->pool.join();
-}
+HttpServer::~HttpServer() = default;
 
 bool HttpServer::bind(const ListenAddress& address, std::string& error) {
   beast::error_code ec;
@@ -521,14 +567,18 @@ bool HttpServer::run() {
     return false;
   s.accept();
   s.scheduleReport();
-  s.io.run();
-  s.pool.join();
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < s.contexts.size(); ++i)
+    threads.emplace_back([&s, i] { s.contexts[i]->run(); });
+  s.main().run();
+  for (std::thread& t : threads)
+    t.join();
   s.reportConnections(true);
   return true;
 }
 
 void HttpServer::stop() {
-  asio::post(state_->io, [s = state_.get()] { s->beginStop(); });
+  asio::post(state_->main(), [s = state_.get()] { s->beginStop(); });
 }
 
 HttpCounters HttpServer::counters() const {

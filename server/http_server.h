@@ -1,8 +1,8 @@
 // The HTTP side of our servers, on Boost.Beast: it accepts connections, reads each request's
-// head under a deadline and within size limits, hands the request to a handler on a worker
-// thread, writes the reply and writes one log line per request (the path, never the query's
-// values). No thread waits on a client: a slow or idle connection costs a socket and a timer,
-// and is closed when its time is up.
+// head under a deadline and within size limits, hands the request to a handler on the thread
+// the connection lives on, writes the reply and writes one log line per request (the path,
+// never the query's values). No thread waits on a client: a slow or idle connection costs a
+// socket and a timer, and is closed when its time is up.
 #pragma once
 
 #include "server/exchange.h"
@@ -44,7 +44,8 @@ struct HttpLimits {
   std::size_t maxHeaderLines = 64;
   /// Open connections at most; more are closed as soon as they are accepted.
   std::size_t maxConnections = 2000;
-  /// Threads that run the handler (storage may block them; clients never do).
+  /// Threads, each serving its share of the connections and running their handler there
+  /// (storage may block one; clients never do).
   int workers = 4;
   /// After stop(), requests under way get this long to finish before every connection closes.
   std::chrono::milliseconds stopGrace{3000};
