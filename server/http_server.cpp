@@ -375,21 +375,16 @@ void HttpServer::State::accept() {
       return;
     }
     ++counters.accepted;
-    bool busy = false;
-    std::shared_ptr<Connection> connection;
-    {
-      std::lock_guard lock(connectionsMutex);
-      busy = connections.size() >= limits.maxConnections;
-      if (!busy) {
-        connection = std::make_shared<Connection>(*this, std::move(socket));
-        connections.emplace(connection.get(), connection);
-      }
-    }
-    if (busy) {
+    std::unique_lock lock(connectionsMutex);
+    if (connections.size() >= limits.maxConnections) {
+      lock.unlock();
       ++counters.refusedBusy;
       beast::error_code ignored;
       socket.close(ignored);
     } else {
+      auto connection = std::make_shared<Connection>(*this, std::move(socket));
+      connections.emplace(connection.get(), connection);
+      lock.unlock();
       asio::post(context, [connection] { connection->start(); });
     }
     accept();
