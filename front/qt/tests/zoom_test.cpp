@@ -36,6 +36,26 @@ TEST(Zoom, TheScreenDecidesTheStartZoom) {
     EXPECT_EQ(front::zoomForScreen(c.available), c.zoom) << c.name;
 }
 
+TEST(Zoom, TheLargestZoomOfferedIsTheLargestAtWhichEveryWindowFits) {
+  // The progress view, 800 x 600 at 100%, with a frame of 16 x 40.
+  const struct {
+    const char* name;
+    QSize available;
+    int zoom;
+  } cases[] = {
+      {"1920 x 1080 with a panel", {1920, 1040}, 150},
+      {"1920 x 1200", {1920, 1160}, 175},
+      {"2560 x 1440", {2560, 1400}, 200},
+      {"1366 x 768", {1366, 728}, 100},
+      {"just too low for 125%", {1920, 789}, 100},
+      {"just high enough for 125%", {1920, 790}, 125},
+      {"too narrow for 125%", {1015, 2000}, 100},
+      {"smaller than every step", {640, 480}, 100},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(front::largestZoomThatFits(c.available, {16, 40}), c.zoom) << c.name;
+}
+
 TEST(Zoom, KeysStepWithinTheRange) {
   using front::ZoomKey;
   const struct {
@@ -134,6 +154,19 @@ TEST_F(ZoomedWindows, EveryWindowFollowsTheZoomAndTheKeysChangeIt) {
   ASSERT_NE(directions, nullptr);
   EXPECT_EQ(directions->zoom(), 1.0);
   EXPECT_LE((directions->frameGeometry().center() - middle).manhattanLength(), 2);
+}
+
+TEST_F(ZoomedWindows, TheKeysStopAtTheLargestZoomThatFits) {
+  front::FormWindow* welcome = program->renderer->window("frm_Welcome");
+  ASSERT_NE(welcome, nullptr);
+  program->renderer->setLargestZoom(150);
+  program->renderer->setZoom(125);
+  QTest::keyClick(welcome, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(program->renderer->zoom(), 150);
+  QTest::keyClick(welcome, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(program->renderer->zoom(), 150) << "no step past what fits the screen";
+  program->renderer->setZoom(200); // a setting kept from a larger screen
+  EXPECT_EQ(program->renderer->zoom(), 150);
 }
 
 TEST_F(ZoomedWindows, AnAutoSizedLabelFitsItsTextAtEveryZoom) {
