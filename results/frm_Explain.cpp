@@ -245,22 +245,9 @@ void frm_Explain::showFigure(std::int16_t figure) {
     return;
   // The test draws its figures at the top right of its screen; here they go as far down as
   // the question text begins, and the text makes room for them.
-  constexpr int kDrop = kTextTop;
   auto& text = (*this)("rtf_q_explain");
   text.setWidth(kFigureLeft - text.left());
-  for (const auto& l : plan.show) {
-    auto& label = (*this)(l.name);
-    label.setLeft(l.left);
-    label.setTop(l.top + kDrop);
-    label.setVisible(true);
-  }
-  for (const auto& shape : plan.shapes) {
-    if (shape.type == ui::Shape::Type::Line) {
-      line(shape.x1, shape.y1 + kDrop, shape.x2, shape.y2 + kDrop);
-    } else {
-      circle(shape.x1, shape.y1 + kDrop, shape.x2);
-    }
-  }
+  quant::drawFigure(*this, plan, kTextTop);
 }
 
 void frm_Explain::showVerdict() {

@@ -223,9 +223,10 @@ private:
     }
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       ++state_.counters.refusedHeaders;
-      refuse(requestLineTooLong() ? 414 : 431,
-             requestLineTooLong() ? "The address is longer than this server reads."
-                                  : "The request's header lines are more than this server reads.");
+      const bool lineTooLong = requestLineTooLong();
+      refuse(lineTooLong ? 414 : 431,
+             lineTooLong ? "The address is longer than this server reads."
+                         : "The request's header lines are more than this server reads.");
       return;
     }
     if (ec == http::error::end_of_stream || ec == asio::error::eof ||
@@ -266,12 +267,16 @@ private:
     answer();
   }
 
-  void answer() {
+  /// Keeps what the log line and the reply need of the head just read.
+  void takeHead() {
     const auto& head = parser_->get();
     method_ = std::string(head.method_string());
     target_ = std::string(head.target());
-    host_ = std::string(head[http::field::host]);
-    authorization_ = std::string(head[http::field::authorization]);
+  }
+
+  void answer() {
+    takeHead();
+    const auto& head = parser_->get();
     version_ = head.version();
     answering_ = true;
     ++state_.counters.requests;
@@ -279,7 +284,12 @@ private:
     // up only the connections of this thread, never a thread per client.
     Reply reply;
     try {
-      reply = state_.handler({method_, target_, remote_, host_, authorization_});
+      const auto field = [&](http::field name) {
+        const beast::string_view value = head[name];
+        return std::string_view(value.data(), value.size());
+      };
+      reply = state_.handler(
+          {method_, target_, remote_, field(http::field::host), field(http::field::authorization)});
     } catch (...) {
       // Never the exception's text: it may say what a client should not learn.
       reply = state_.refusal(500, "The server could not answer this request.");
@@ -290,8 +300,7 @@ private:
 
   void refuse(int status, std::string_view detail, bool head = false) {
     if (head) {
-      method_ = std::string(parser_->get().method_string());
-      target_ = std::string(parser_->get().target());
+      takeHead();
     } else {
       method_.clear();
       target_.clear();
@@ -350,8 +359,6 @@ private:
   std::string remote_;
   std::string method_;
   std::string target_;
-  std::string host_;
-  std::string authorization_;
   unsigned version_ = 11;
   bool keepAlive_ = false;
   bool answering_ = false;

@@ -1,4 +1,5 @@
 // korvat-server: the results web server of KORVAT Diagnostic.
+#include "data/writer.h"
 #include "server/http_server.h"
 #include "server/postgres_connection.h"
 #include "server/reference.h"
@@ -91,19 +92,16 @@ bool readSecretFile(const char* option, const fs::path& file, std::string& secre
   return true;
 }
 
-/// Writes the port to `file` whole, readable by the user alone.
+/// Writes the port to `file` whole and atomically, readable by the user alone; false (and
+/// said why) when it cannot be written.
 bool writePortFile(const fs::path& file, int port) {
-  const fs::path temporary = file.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << port << "\n";
-    out.flush();
-    if (!out)
-      return false;
+  try {
+    data::writeFileAtomic(file, std::to_string(port) + "\n");
+    return true;
+  } catch (const data::DataError& e) {
+    std::fprintf(stderr, "korvat-server: --port-file: %s\n", e.what());
+    return false;
   }
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
-  return !ec;
 }
 
 } // namespace
@@ -243,10 +241,8 @@ static int serve(int argc, char** argv) {
       theService.allowHosts(
           {(v6 ? "[" + address.host + "]" : address.host) + ":" + port, "localhost:" + port});
     }
-    if (!portFile.empty() && !writePortFile(portFile, http.port())) {
-      std::fprintf(stderr, "korvat-server: --port-file %s: cannot be written\n", portFile.c_str());
+    if (!portFile.empty() && !writePortFile(portFile, http.port()))
       return 1;
-    }
     const bool v6 = address.host.find(':') != std::string::npos;
     std::printf("korvat-server: listening on http://%s%s%s:%d (database %s)\n", v6 ? "[" : "",
                 address.host.c_str(), v6 ? "]" : "", http.port(),

@@ -67,6 +67,7 @@ public:
     drawing_.push_back({Shape::Type::Line, x1, y1, x2, y2});
   }
   void circle(int x, int y, int r) { drawing_.push_back({Shape::Type::Circle, x, y, r, 0}); }
+  void draw(const Shape& shape) { drawing_.push_back(shape); }
   const std::vector<Shape>& drawing() const { return drawing_; }
 
   Control* focus() const { return focus_; }

@@ -56,7 +56,10 @@ bool LocalServer::answers(int port) const {
   return network && network->accepts(QString::fromStdString(host_), port, 1000);
 }
 
-std::string LocalServer::secret() {
+const std::string& LocalServer::secret() {
+  // Read (or made) once: the owner check asks for it again and again while a server starts.
+  if (!secret_.empty())
+    return secret_;
   const std::filesystem::path file = appDir_ / kSecretFile;
   try {
     std::error_code ec;
@@ -65,16 +68,16 @@ std::string LocalServer::secret() {
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
       if (text.size() >= 32)
-        return text;
+        return secret_ = text;
     }
     // Written whole, for the candidate alone, like every file of the folder.
     const std::string made = randomHex(32);
     data::writeFileAtomic(file, made + "\n");
-    return made;
+    return secret_ = made;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvat: the results server's secret could not be kept in %s: %s\n",
                  data::os::utf8Name(file).c_str(), e.what());
-    return {};
+    return secret_;
   }
 }
 
@@ -92,7 +95,7 @@ std::optional<int> LocalServer::portInFile() const {
 
 bool LocalServer::isOwn(int port) {
   const Extras* network = extras();
-  const std::string key = secret();
+  const std::string& key = secret();
   if (!network || key.empty())
     return false;
   // A fresh number each time, so an answer overheard once proves nothing later.
@@ -128,8 +131,7 @@ bool LocalServer::start(int port) {
 
 std::string LocalServer::ensureRunning() {
   const auto base = [&](int port) { return "http://" + host_ + ":" + std::to_string(port); };
-  const std::string key = secret();
-  if (key.empty())
+  if (secret().empty())
     return {};
   // The port this folder's server said it listens on, then the usual one.
   const std::optional<int> last = portInFile();

@@ -35,7 +35,7 @@ public:
 
 private:
   /// The folder's secret, made the first time; empty (and said why) when it cannot be.
-  std::string secret();
+  const std::string& secret();
   std::optional<int> portInFile() const;
   bool start(int port);
 
@@ -43,6 +43,7 @@ private:
   std::filesystem::path appDir_;
   std::string host_;
   int port_;
+  std::string secret_; ///< empty until read or made
 };
 
 /// korvat-server beside the korvat program `exeDir`, or on the PATH; empty when neither.

@@ -98,13 +98,8 @@ void uncoverAfterPause(ui::Form& form, const PauseCover& cover) {
     if (ui::Control* c = form.find(name, index))
       c->setVisible(true);
   }
-  for (const ui::Shape& s : cover.drawing) {
-    if (s.type == ui::Shape::Type::Line) {
-      form.line(s.x1, s.y1, s.x2, s.y2);
-    } else {
-      form.circle(s.x1, s.y1, s.x2);
-    }
-  }
+  for (const ui::Shape& s : cover.drawing)
+    form.draw(s);
 }
 
 int answerOfKey(char key) {

@@ -67,4 +67,21 @@ FigurePlan figurePlan(int id) {
   return p;
 }
 
+void drawFigure(ui::Form& form, const FigurePlan& plan, int drop) {
+  for (const auto& name : plan.hide)
+    form(name).setVisible(false);
+  for (const auto& l : plan.show) {
+    auto& label = form(l.name);
+    label.setLeft(l.left);
+    label.setTop(l.top + drop);
+    label.setVisible(true);
+  }
+  for (ui::Shape shape : plan.shapes) {
+    shape.y1 += drop;
+    if (shape.type == ui::Shape::Type::Line)
+      shape.y2 += drop; // a circle keeps its radius there
+    form.draw(shape);
+  }
+}
+
 } // namespace quant

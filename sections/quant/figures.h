@@ -38,4 +38,9 @@ struct FigurePlan {
 /// 4 right triangle, 5 rectangle with both diagonals; any other id an empty plan.
 FigurePlan figurePlan(int id);
 
+/// Applies `plan` to `form`: hides the labels it hides, shows and places the others and adds
+/// its lines and circle to the drawing, all `drop` twips lower than the Quantitative screen has
+/// them (a screen that shows the figure further down). The drawing is not cleared first.
+void drawFigure(ui::Form& form, const FigurePlan& plan, int drop = 0);
+
 } // namespace quant

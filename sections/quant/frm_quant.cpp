@@ -596,21 +596,7 @@ void frm_quant::Display_Fig(std::int16_t mfig_id) {
   if (!figure.draws())
     return;
   cls();
-  for (const auto& name : figure.hide)
-    (*this)(name).setVisible(false);
-  for (const auto& l : figure.show) {
-    auto& label = (*this)(l.name);
-    label.setLeft(l.left);
-    label.setTop(l.top);
-    label.setVisible(true);
-  }
-  for (const auto& s : figure.shapes) {
-    if (s.type == ui::Shape::Type::Line) {
-      line(s.x1, s.y1, s.x2, s.y2);
-    } else {
-      circle(s.x1, s.y1, s.x2);
-    }
-  }
+  drawFigure(*this, figure);
 }
 
 void frm_quant::Hide_fig_labels() {
