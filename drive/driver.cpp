@@ -161,9 +161,20 @@ Json controlState(const ui::Control& c) {
     j["underlinedpart"] = {c.underlineStart(), c.underlineLength()};
     break;
   case ui::Kind::Button:
+    // Only on the button to press next, so other dumps stay as they were.
+    if (c.ready())
+      j["ready"] = true;
+    break;
   case ui::Kind::Image:
   case ui::Kind::Shape:
     break;
+  }
+  // What the screen declares the control to mean; absent on controls that declare nothing.
+  if (c.role() != ui::Role::None)
+    j["role"] = ui::roleName(c.role());
+  if (c.answerLetter() != 0) {
+    j["letter"] = std::string(1, c.answerLetter());
+    j["answerof"] = c.answerOption();
   }
   return j;
 }

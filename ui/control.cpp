@@ -8,6 +8,28 @@
 
 namespace ui {
 
+const char* roleName(Role role) {
+  switch (role) {
+  case Role::None:
+    return "";
+  case Role::AnswerOption:
+    return "answer";
+  case Role::AnswerText:
+    return "answertext";
+  case Role::AnswerArea:
+    return "answerarea";
+  case Role::Countdown:
+    return "countdown";
+  }
+  return "";
+}
+
+void Control::setAnswerPart(Role role, char letter, std::string optionKey) {
+  role_ = role;
+  answerLetter_ = letter;
+  answerOption_ = std::move(optionKey);
+}
+
 const char* kindName(Kind kind) {
   switch (kind) {
   case Kind::Label:

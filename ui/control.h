@@ -34,6 +34,22 @@ inline constexpr Colour kWindowBackground = systemColour(5);
 inline constexpr Colour kWindowText = systemColour(8);
 inline constexpr Colour kButtonText = systemColour(18);
 
+/// What a control means to the candidate where its kind alone does not say it. Screens declare
+/// it, so that no front end has to guess it from a name, a colour or a place.
+enum class Role {
+  None,
+  /// The oval that chooses an answer of the question on screen.
+  AnswerOption,
+  /// The text of an answer.
+  AnswerText,
+  /// The empty strip between an answer's oval and its text, which a click also chooses.
+  AnswerArea,
+  /// The time left in the section.
+  Countdown
+};
+
+const char* roleName(Role role);
+
 enum class Kind {
   Label,
   TextBox,
@@ -84,7 +100,12 @@ public:
   void setEnabled(bool v) { enabled_ = v; }
 
   Colour backColour() const { return backColour_; }
-  void setBackColour(Colour c) { backColour_ = c; }
+  /// A new colour also ends the ready state: the screens restyle a button that is no longer
+  /// the one to press.
+  void setBackColour(Colour c) {
+    backColour_ = c;
+    ready_ = false;
+  }
   Colour foreColour() const { return foreColour_; }
   void setForeColour(Colour c) { foreColour_ = c; }
   bool underline() const { return underline_; }
@@ -108,6 +129,21 @@ public:
   void setAlert(bool v) { alert_ = v; }
   const std::string& accessibleName() const { return accessibleName_; }
   void setAccessibleName(std::string n) { accessibleName_ = std::move(n); }
+
+  /// What the control means (see Role); Role::None for most controls.
+  Role role() const { return role_; }
+  /// The parts of an answer row: the letter the candidate knows the answer by ('A' to 'E'),
+  /// and the key of the row's oval; 0 and empty for any other control.
+  char answerLetter() const { return answerLetter_; }
+  const std::string& answerOption() const { return answerOption_; }
+  /// Declares the control part `role` (AnswerOption, AnswerText or AnswerArea) of the answer
+  /// `letter`, whose oval is `optionKey`.
+  void setAnswerPart(Role role, char letter, std::string optionKey);
+  /// Declares the control the section's countdown.
+  void setCountdown() { role_ = Role::Countdown; }
+  /// Buttons: the one to press next (the screens also give it its light yellow look).
+  bool ready() const { return ready_; }
+  void setReady(bool v) { ready_ = v; }
 
   /// Option button: 1 selected, 0 not. Scroll bar: its position.
   int value() const { return value_; }
@@ -194,6 +230,10 @@ private:
   int fontSize_ = 0;
   bool multiLine_ = false;
   std::string picture_;
+  Role role_ = Role::None;
+  char answerLetter_ = 0;
+  std::string answerOption_;
+  bool ready_ = false;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "data/folder_lock.h"
 #include "tests/support/scenario.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -156,6 +157,48 @@ TEST(Drive, DumpPrintsTheControlModelAsUtf8) {
   EXPECT_EQ(label5["visible"], true);
   EXPECT_EQ(label5["enabled"], true);
   EXPECT_TRUE(dump["drawing"].is_array());
+}
+
+TEST(Drive, DumpShowsWhatTheSectionScreensDeclareTheirControlsToMean) {
+  Scenario s;
+  s.writeStore();
+  const std::string toQuant = "start\nclick frm_Welcome Image1\nclick frmDirections Label5\n"
+                              "click frm_quant CMD_PROCEED\n";
+  s.run(toQuant + "click frm_quant Option2\ndump frm_quant\n");
+  const auto quant = s.output().back()["controls"];
+  const struct {
+    const char* key;
+    const char* role;
+    const char* letter;
+  } parts[] = {{"Option1", "answer", "A"},     {"rtfopt1", "answertext", "A"},
+               {"Label1", "answerarea", "A"},  {"Option5", "answer", "E"},
+               {"rtfopt5", "answertext", "E"}, {"Label5", "answerarea", "E"}};
+  for (const auto& p : parts) {
+    SCOPED_TRACE(p.key);
+    EXPECT_EQ(quant[p.key]["role"], p.role);
+    EXPECT_EQ(quant[p.key]["letter"], p.letter);
+    EXPECT_EQ(quant[p.key]["answerof"], std::string("Option") + p.key[std::strlen(p.key) - 1]);
+  }
+  EXPECT_EQ(quant["lab_timer"]["role"], "countdown");
+  EXPECT_FALSE(quant["lab_q_no"].contains("role"));
+  // Choosing an answer makes Next the button to press; Confirm is not, until Next is pressed.
+  EXPECT_EQ(quant["cmdnext"]["ready"], true);
+  EXPECT_FALSE(quant["cmdConfirm"].contains("ready"));
+  s.run("click frm_quant cmdnext\ndump frm_quant\n");
+  const auto afterNext = s.output().back()["controls"];
+  EXPECT_FALSE(afterNext["cmdnext"].contains("ready"));
+  EXPECT_EQ(afterNext["cmdConfirm"]["ready"], true);
+
+  Scenario v;
+  v.writeStore();
+  v.run("start\nclick frm_Welcome Image1\n");
+  v.driver().app().dispatch([&] { v.driver().app().show("frm_verbal"); });
+  v.run("dump frm_verbal\n");
+  const auto verbal = v.output().back()["controls"];
+  EXPECT_EQ(verbal["Option3"]["letter"], "C");
+  EXPECT_EQ(verbal["txtoption3"]["role"], "answertext");
+  EXPECT_EQ(verbal["txtoption3"]["answerof"], "Option3");
+  EXPECT_EQ(verbal["lab_timer"]["role"], "countdown");
 }
 
 TEST(Drive, OkOnlyBoxesAreAnsweredOkAndTicksArriveWhileABoxIsOpen) {

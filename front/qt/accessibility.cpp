@@ -238,7 +238,7 @@ QString accessibleNameOf(const ui::Control& c, const Answers& answers, const QSt
   }
   case ui::Kind::Label:
   case ui::Kind::TextBox: {
-    if (c.kind() == ui::Kind::Label && c.name() == kCountdownName)
+    if (c.role() == ui::Role::Countdown)
       return QString::fromLatin1(kCountdownAccessibleName);
     auto part = answers.partOf.find(key);
     if (part != answers.partOf.end()) {

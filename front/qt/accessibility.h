@@ -14,8 +14,6 @@ class QWidget;
 
 namespace front {
 
-/// The sections show their countdown in a label of this name.
-inline constexpr const char* kCountdownName = "lab_timer";
 /// The accessible name of the countdown; its time is the description, read on demand.
 inline constexpr const char* kCountdownAccessibleName = "Time left";
 

@@ -1,6 +1,6 @@
 // Which controls of a screen make up the answers of a question: the option buttons (the ovals,
-// which show no text of their own), the letter each stands for, and the text beside each. The
-// keyboard and assistive technology need this; the screens only lay the controls out.
+// which show no text of their own), the letter each stands for, and the text beside each, as
+// the screen declares them (ui::Role). The keyboard and assistive technology need this.
 #pragma once
 
 #include "ui/form.h"
@@ -12,7 +12,7 @@ namespace front {
 
 /// One answer: an option button and the text beside it.
 struct Answer {
-  char letter = 0;     ///< 'A' for the topmost visible option of its container, then 'B', ...
+  char letter = 0;     ///< the letter the screen declares for it, 'A' to 'E'
   std::string textKey; ///< the label or text box that holds its text; empty when none
   std::string text;    ///< that text as the screen holds it (Windows-1252 bytes)
 };
@@ -25,9 +25,8 @@ struct Answers {
   std::map<std::string, std::string, std::less<>> partOf;
 };
 
-/// The answers on `form` as it is now. A text belongs to the option whose row it shares: it
-/// lies in the same container, to the right of the oval, overlapping it vertically, with the
-/// nearest top; hidden controls take no part.
+/// The answers on `form` as it is now, as its screen declares them; hidden controls take no
+/// part.
 Answers findAnswers(const ui::Form& form);
 
 } // namespace front

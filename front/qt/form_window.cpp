@@ -144,7 +144,7 @@ QWidget* FormWindow::createWidget(const ui::Control& control, const std::string&
   switch (control.kind()) {
   case ui::Kind::Label: {
     auto* label = new LabelWidget(this);
-    label->setCountdown(control.name() == kCountdownName);
+    label->setCountdown(control.role() == ui::Role::Countdown);
     label->activate = [this, key] { emitEvent(key, ControlEvent::Click); };
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -390,7 +390,7 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
   const QString tip = displayText(c.toolTip());
   if (w->toolTip() != tip) {
     w->setToolTip(tip);
-    if (!item.fresh && c.kind() == ui::Kind::Label && c.name() == kCountdownName) {
+    if (!item.fresh && c.role() == ui::Role::Countdown) {
       // The countdown's description follows its time on every tick and is read only when
       // asked; a change of its tip (the warning of the last minutes) is announced, once.
       QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
@@ -574,8 +574,7 @@ void FormWindow::syncControl(Item& item, const ui::Control& c, ui::Colour surfac
       button->setText(text);
     if (coloursChanged)
       setColours(w, QPalette::Button, QPalette::ButtonText, c.backColour(), c.foreColour());
-    // Light yellow is how the screens mark the button to press next.
-    button->setReady(c.backColour() == ui::kLightYellow);
+    button->setReady(c.ready());
     button->setStruck(c.strikethrough());
     break;
   }

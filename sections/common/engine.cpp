@@ -123,8 +123,17 @@ void chooseAnswersByKey(ui::Form& form, const std::function<void(int)>& choose) 
   }
 }
 
+void declareAnswerRow(int n, ui::Control& oval, ui::Control& text, ui::Control* area) {
+  const char letter = static_cast<char>('A' + n - 1);
+  oval.setAnswerPart(ui::Role::AnswerOption, letter, oval.key());
+  text.setAnswerPart(ui::Role::AnswerText, letter, oval.key());
+  if (area)
+    area->setAnswerPart(ui::Role::AnswerArea, letter, oval.key());
+}
+
 void markNext(ui::Control& button) {
   button.setBackColour(ui::kLightYellow);
+  button.setReady(true);
 }
 
 bool answerChosen(const ui::Form& form) {

@@ -77,7 +77,11 @@ int answerOfKey(char key);
 /// without a key handler of its own gets one that calls `choose` with the answer.
 void chooseAnswersByKey(ui::Form& form, const std::function<void(int)>& choose);
 
-/// Light yellow for the button that is next to press.
+/// Declares answer `n` (1 to 5, letters A to E) of a section screen: its oval, its text and,
+/// where there is one, the strip between them that a click also chooses the answer through.
+void declareAnswerRow(int n, ui::Control& oval, ui::Control& text, ui::Control* area = nullptr);
+
+/// Light yellow for the button that is next to press, which is its ready state.
 void markNext(ui::Control& button);
 
 /// True while one of the answer ovals `Option1` to `Option5` of `form` is selected, which is

@@ -72,6 +72,7 @@ frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
   // The countdown stands in the top row left of where the figures are drawn (from 7700 on).
   auto& timer = add("lab_timer", ui::Kind::Label, kTimerLeft, 360, 1200, 255);
   timer.setVisible(false);
+  timer.setCountdown();
 
   auto& qdesc = add("rtf_qdesc", ui::Kind::Label, 600, kQdescTop, 7575, 1800);
   qdesc.setVisible(false);
@@ -93,6 +94,7 @@ frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
     text.setVisible(false);
     text.onClick = [this, i] { rtfopt_Click(i); };
     text.onMouseDown = [this, i] { rtfopt_MouseDown(i); };
+    sections::declareAnswerRow(i, oval, text, &area);
   }
 
   auto& instruct = add("rtf_instruct", ui::Kind::TextBox, 360, 360, 9180, 6120, "Text1");

@@ -48,7 +48,7 @@ frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   // The design-time state is the directions page.
   auto& counter = add("lab_q_no", ui::Kind::Label, 100, 100, 4000, 300);
   counter.setVisible(false);
-  add("lab_timer", ui::Kind::Label, 8100, 100, 1500, 300);
+  add("lab_timer", ui::Kind::Label, 8100, 100, 1500, 300).setCountdown();
 
   auto& instruct = add("rtf_instruct", ui::Kind::TextBox, 100, 500, 9500, 5200);
   instruct.setMultiLine(true);
@@ -86,6 +86,7 @@ frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
         add("txtoption" + std::to_string(n), ui::Kind::Label, 500, 1910 + 400 * n, 8500, 255));
     text.setAutoSize(true);
     text.onClick = [this, n] { txtoption_Click(n); };
+    sections::declareAnswerRow(n, mark, text);
   }
   auto& bar = inArea(add("VScroll1", ui::Kind::ScrollBar, 4900, 0, 255, kAreaHeight));
   bar.onChange = [this] { VScroll1_Change(); };

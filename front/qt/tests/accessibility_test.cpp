@@ -134,7 +134,7 @@ TEST_F(Accessibility, CountdownIsReadWhenAskedAndNeverAnnouncedAsItRuns) {
   click("frm_quant", "CMD_PROCEED");
   ui::Form& quant = *program->app.existing("frm_quant");
   front::FormWindow* window = program->renderer->window("frm_quant");
-  QAccessibleInterface* countdown = ask("frm_quant", front::kCountdownName);
+  QAccessibleInterface* countdown = ask("frm_quant", "lab_timer");
   ASSERT_NE(countdown, nullptr);
 
   // A label announces a new text when it has no name of its own; a widget announces a new
@@ -152,7 +152,7 @@ TEST_F(Accessibility, CountdownIsReadWhenAskedAndNeverAnnouncedAsItRuns) {
   AnnouncementRecorder recorder;
   for (int i = 0; i < 3; ++i)
     program->renderer->dispatch([&] { program->app.tick(); });
-  const std::string shown = quant(front::kCountdownName).caption();
+  const std::string shown = quant("lab_timer").caption();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(spoken(), before);
   EXPECT_TRUE(gAnnounced.empty()) << gAnnounced.size() << " announcements while the clock ran";
@@ -171,9 +171,9 @@ TEST_F(Accessibility, TheCountdownSaysOnceThatTheLastFiveMinutesRun) {
   click("frm_Welcome", "Image1");
   click("frmDirections", "Label5");
   click("frm_quant", "CMD_PROCEED");
-  QAccessibleInterface* countdown = ask("frm_quant", front::kCountdownName);
+  QAccessibleInterface* countdown = ask("frm_quant", "lab_timer");
   ASSERT_NE(countdown, nullptr);
-  QWidget* label = program->renderer->window("frm_quant")->widgetFor(front::kCountdownName);
+  QWidget* label = program->renderer->window("frm_quant")->widgetFor("lab_timer");
   // A desktop's bridge to assistive technology comes up shortly after the application.
   if (QGuiApplication::platformName() != QLatin1String("offscreen"))
     qtsupport::waitUntil([] { return QAccessible::isActive(); }, 2000);
@@ -240,35 +240,45 @@ TEST(AccessibleNames, ReviewLinksAndReviewNumbersSayWhatTheyStandFor) {
   EXPECT_EQ(nameOf("frm_Explain", "cmdQno(1)"), "Question 1, answered wrong");
 }
 
-TEST(Answers, EachOvalGetsTheLetterOfItsRowAndTheTextNearestItsTop) {
-  // Ovals taller than the distance between rows, as the Quantitative screen lays them out,
-  // an empty click strip between oval and text, and an oval left hidden.
+TEST(Answers, AreWhatTheScreenDeclaresNotWhereTheControlsLie) {
+  // Ovals taller than the distance between rows, as the Quantitative screen lays them out, a
+  // row whose letter is not the one its place would suggest, an oval left hidden, and a
+  // label that lies on a row without belonging to it.
   ui::HeadlessPlatform platform;
   ui::Application app(platform);
   ui::Form form(app, "Probe");
   const int tops[] = {1000, 1350, 1700};
+  const char letters[] = {'B', 'A', 'C'};
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
-    form.add("Option" + n, ui::Kind::OptionButton, 600, tops[i] - 80, 255, 495, "Option1");
-    form.add("Label" + n, ui::Kind::Label, 855, tops[i], 105, 250);
-    form.add("rtfopt" + n, ui::Kind::TextBox, 960, tops[i], 8000, 250, "text " + n);
+    auto& oval = form.add("Option" + n, ui::Kind::OptionButton, 600, tops[i] - 80, 255, 495);
+    oval.setAnswerPart(ui::Role::AnswerOption, letters[i], oval.key());
+    form.add("Label" + n, ui::Kind::Label, 855, tops[i], 105, 250)
+        .setAnswerPart(ui::Role::AnswerArea, letters[i], oval.key());
+    form.add("rtfopt" + n, ui::Kind::TextBox, 960, tops[i], 8000, 250, "text " + n)
+        .setAnswerPart(ui::Role::AnswerText, letters[i], oval.key());
   }
-  form.add("Option4", ui::Kind::OptionButton, 600, 2000, 255, 495).setVisible(false);
-  form.add("Caption", ui::Kind::Label, 600, 300, 8000, 250, "Question");
+  auto& hidden = form.add("Option4", ui::Kind::OptionButton, 600, 2000, 255, 495);
+  hidden.setAnswerPart(ui::Role::AnswerOption, 'D', hidden.key());
+  hidden.setVisible(false);
+  form.add("rtfopt4", ui::Kind::TextBox, 960, 2080, 8000, 250, "text 4")
+      .setAnswerPart(ui::Role::AnswerText, 'D', "Option4");
+  form.add("Stray", ui::Kind::Label, 960, 1000, 3000, 250, "on row 1");
 
   const front::Answers answers = front::findAnswers(form);
   ASSERT_EQ(answers.options.size(), 3u);
-  const char letters[] = {'A', 'B', 'C'};
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
     SCOPED_TRACE(n);
     const front::Answer& answer = answers.options.at("Option" + n);
     EXPECT_EQ(answer.letter, letters[i]);
     EXPECT_EQ(answer.textKey, "rtfopt" + n);
+    EXPECT_EQ(answer.text, "text " + n);
     EXPECT_EQ(answers.partOf.at("Label" + n), "Option" + n);
     EXPECT_EQ(answers.partOf.at("rtfopt" + n), "Option" + n);
   }
-  EXPECT_FALSE(answers.partOf.contains("Caption"));
+  EXPECT_FALSE(answers.partOf.contains("Stray"));
+  EXPECT_FALSE(answers.partOf.contains("rtfopt4")) << "a hidden answer takes no part";
 }
 
 } // namespace
