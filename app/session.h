@@ -29,8 +29,6 @@ namespace app {
 struct Globals {
   std::int16_t g_test_no = 0;
   std::string g_section_no;
-  bool g_quant_done = false;
-  bool g_verbal_done = false;
   std::int16_t g_quant_secs = 0;
   std::int16_t g_verbal_secs = 0;
   std::int16_t g_verbal_over = 0;
@@ -39,6 +37,33 @@ struct Globals {
   std::int16_t g_review_correct = 0;
   std::string g_review_type;
   std::string g_review_qid;
+};
+
+/// Which timed sections of the test in progress have ended. Only these transitions change it,
+/// so a screen asks it rather than setting flags of its own.
+class TestProgress {
+public:
+  bool quantitativeOver() const { return quantitativeOver_; }
+  bool verbalOver() const { return verbalOver_; }
+  /// A test begins (from the welcome screen, or the next test from the summary).
+  void begin() { *this = TestProgress{}; }
+  /// The Quantitative section ended (its result written); the Verbal one is to come.
+  void quantitativeEnded() {
+    quantitativeOver_ = true;
+    verbalOver_ = false;
+  }
+  /// The Verbal section ended, and with it the test.
+  void verbalEnded() { quantitativeOver_ = verbalOver_ = true; }
+  /// An interrupted test goes on in its Quantitative section, or in its Verbal one (so the
+  /// Quantitative section is behind it).
+  void resumedIn(bool verbal) {
+    quantitativeOver_ = verbal;
+    verbalOver_ = false;
+  }
+
+private:
+  bool quantitativeOver_ = false;
+  bool verbalOver_ = false;
 };
 
 /// Settings a user can change without rebuilding.
@@ -84,6 +109,8 @@ struct Session {
   /// The application folder, with the saves of the event being handled.
   data::AppDir appDir;
   Globals globals;
+  /// Where the test in progress stands.
+  TestProgress progress;
   Config config;
   /// The first error the start-up check found in the bank, with its place; empty when the
   /// bank is sound. No section starts while it is set.

@@ -57,8 +57,7 @@ void frm_Welcome::Form_Load() {
 
 void frm_Welcome::Image1_Click() {
   app::refuseBrokenBank(app());
-  g().g_quant_done = false;
-  g().g_verbal_done = false;
+  session().progress.begin();
   g().g_student_name = "STUDENT";
   app::writeLogin(appDir(), g().g_student_name, 1);
   app().unload(name());

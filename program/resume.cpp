@@ -158,8 +158,7 @@ bool offerResume(app::Screen& welcome) {
   g.g_test_no = app::to16(j.test);
   g.g_test_started = j.testStarted;
   g.g_student_name = "STUDENT";
-  g.g_quant_done = !isQuant(j);
-  g.g_verbal_done = false;
+  s.progress.resumedIn(!isQuant(j));
   const std::string section = isQuant(j) ? "frm_quant" : "frm_verbal";
   if (found->quantEnded) {
     // The test goes on as the end of the Quantitative section leads on, its test marked taken

@@ -158,8 +158,7 @@ void frm_summary::Form_Load() {
 
 void frm_summary::Command1_Click() {
   g().g_test_started = true;
-  g().g_verbal_done = false;
-  g().g_quant_done = false;
+  session().progress.begin();
   g().g_verbal_secs = 0;
   g().g_quant_secs = 0;
   try {

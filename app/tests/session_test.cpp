@@ -27,6 +27,30 @@ TEST(Marks, HalvesRoundToTheEvenNeighbour) {
     EXPECT_EQ(app::roundHalfEven(score), marks) << score;
 }
 
+TEST(TestProgress, EachTransitionLeavesTheSectionsWhereTheTestStands) {
+  struct Step {
+    const char* name;
+    void (*apply)(app::TestProgress&);
+    bool quantitativeOver, verbalOver;
+  };
+  const Step steps[] = {
+      {"a test begins", [](app::TestProgress& p) { p.begin(); }, false, false},
+      {"quantitative ends", [](app::TestProgress& p) { p.quantitativeEnded(); }, true, false},
+      {"verbal ends", [](app::TestProgress& p) { p.verbalEnded(); }, true, true},
+      {"the next test begins", [](app::TestProgress& p) { p.begin(); }, false, false},
+      {"resumed in verbal", [](app::TestProgress& p) { p.resumedIn(true); }, true, false},
+      {"resumed in quantitative", [](app::TestProgress& p) { p.resumedIn(false); }, false, false},
+  };
+  app::TestProgress progress;
+  // Every step from the state the one before left, as a run of tests goes.
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.apply(progress);
+    EXPECT_EQ(progress.quantitativeOver(), step.quantitativeOver);
+    EXPECT_EQ(progress.verbalOver(), step.verbalOver);
+  }
+}
+
 TEST(Config, ResultsServerComesFromTheSettingsFile) {
   support::TempDir dir;
   EXPECT_EQ(app::loadConfig(dir.path()).resultsServer, app::Config{}.resultsServer);

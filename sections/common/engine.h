@@ -149,6 +149,11 @@ std::optional<int> searchLevels(int start, Next next, Found found) {
 /// The shuffle key of a random value r in [0, 1): the whole part of 10 x r, 0 to 9.
 std::int32_t shuffleKey(double r);
 
+/// A section's marks lose half a point for the question on screen when it ends and for each
+/// one after it up to this one, in both sections: the Verbal section's results are compared
+/// with scores made this way, so its own 41 questions are not the limit.
+inline constexpr int kMarkedUpTo = 37;
+
 /// The section's raw score after the deduction of 0.5 per question short of the end, never
 /// below 0, rounded to whole marks with halves to even.
 std::int32_t sectionMarks(double cScore, int unreached);

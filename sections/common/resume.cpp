@@ -11,6 +11,23 @@ std::vector<data::Record> sectionResponses(const data::Table& uspd, int response
   return {uspd.records().begin() + responsesBefore, uspd.records().end()};
 }
 
+void reopenEach(const std::vector<data::Record>& responses, const std::string& section,
+                const std::map<std::string, Reopener, std::less<>>& byType) {
+  int q = 0;
+  for (const data::Record& record : responses) {
+    const data::ConstRow<Uspd> response(record);
+    ++q;
+    checkChosen(response, q);
+    const std::string& type = response.get(Uspd::type);
+    const auto reopener = byType.find(type);
+    if (reopener == byType.end()) {
+      throw app::JournalError("answer " + std::to_string(q) + " is of type \"" + type +
+                              "\", which the " + section + " section does not ask");
+    }
+    reopener->second(response.get(Uspd::questionId), q);
+  }
+}
+
 void checkChosen(data::ConstRow<Uspd> response, int q) {
   const int chosen = response.get(Uspd::chosenAnswer);
   if (chosen < 1 || chosen > 5) {

@@ -10,6 +10,8 @@
 #include "sections/common/engine.h"
 #include "ui/form.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,17 @@ void reopen(data::TableOf<S>& bank, const std::string& id, int q, const std::str
   throw app::JournalError("answer " + std::to_string(q) + " names \"" + id + "\", which the " +
                           what + " bank does not hold");
 }
+
+/// How a section reopens the question of an answer of one type, given its id and the answer's
+/// number.
+using Reopener = std::function<void(const std::string& id, int q)>;
+
+/// Goes through the section's answers `responses` in order: checks that each chose one of the
+/// five options (checkChosen) and reopens its question with the reopener of its type; an answer
+/// of a type `byType` does not name, which the section (`section`) does not ask, throws
+/// app::JournalError.
+void reopenEach(const std::vector<data::Record>& responses, const std::string& section,
+                const std::map<std::string, Reopener, std::less<>>& byType);
 
 /// Throws app::JournalError unless the chosen answer of `response` (answer `q`) is one of the
 /// five options.

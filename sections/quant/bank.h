@@ -25,16 +25,6 @@ template <class S> void shuffleLevel(data::TableOf<S>& bank, int level, ui::Fixe
   }
 }
 
-/// A response record (uspd) of a Quantitative answer.
-data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t test,
-                                          std::int16_t correct, std::int16_t chosen,
-                                          std::int32_t seconds, const std::string& type,
-                                          std::int32_t level);
-
-/// A section-result record (tdd) of the Quantitative section.
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
-                                        data::Date date);
-
 /// Marks every test-status record (tsgd) of test `test` taken.
 void markTaken(data::TableOf<data::Tsgd>& tsgd, std::int32_t test);
 

@@ -54,6 +54,28 @@ std::string instructions() {
          "choice.";
 }
 
+const sections::SectionSetup& quantitativeSetup() {
+  static const sections::SectionSetup quantitative{
+      "Quantitative",
+      FileId::qt1d,
+      &app::Globals::g_quant_secs,
+      kQuestions,
+      kQuestions,
+      {"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK, ui::Icon::None,
+       "Good Luck "},
+      {"Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information, "Time Over"},
+      {"       Test paused , Press OK to Continue \r\n(This Facility is not available in the "
+       "actual KORVAT) ",
+       ui::Buttons::OK, ui::Icon::None, ""},
+      ui::cautiousQuestion("Do you really want to end Quantitative Section ", ui::Icon::Question,
+                           "Section end"),
+      ui::cautiousQuestion("Are you sure you want to exit ", ui::Icon::Question, "Exit"),
+      true,
+      false,
+      "frm_verbal"};
+  return quantitative;
+}
+
 std::string number(double v) {
   std::ostringstream out;
   out << v;
@@ -62,7 +84,8 @@ std::string number(double v) {
 
 } // namespace
 
-frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
+frm_quant::frm_quant(ui::Application& app)
+    : sections::TimedSection(app, "frm_quant", quantitativeSetup()) {
   setCaption("Section - Quantitative Instructions");
   setSize(9900, 7400);
 
@@ -132,24 +155,12 @@ frm_quant::frm_quant(ui::Application& app) : app::Screen(app, "frm_quant") {
     add(f.name, ui::Kind::Label, 0, 0, 135, 255, f.caption).setVisible(false);
   }
 
-  auto& timer1 = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
-  timer1.setInterval(1000);
-  timer1.onTimer = [this] { Timer1_Timer(); };
-
-  // In the top row between the question number and the countdown.
-  sections::addTimeNotice(*this, 3600, 120, 3300, 255);
-  sections::chooseAnswersByKey(*this, [this](int n) { chooseByKey(n); });
-}
-
-void frm_quant::chooseByKey(int n) {
-  // As the candidate's click on the answer's oval would: only while it is on view and enabled.
-  const ui::Target t = app().reach(name(), option(n), -1, ui::Event::Click);
-  if (t.status == ui::Delivery::Delivered)
-    t.control->click();
+  // The notice in the top row between the question number and the countdown.
+  addClockAndKeys(3600, 120, 3300, 255);
 }
 
 void frm_quant::Form_Load() {
-  if (g().g_quant_done || g().g_verbal_done)
+  if (session().progress.quantitativeOver())
     return;
   instr_text = instructions();
   (*this)("rtf_instruct").setCaption(instr_text);
@@ -180,22 +191,19 @@ void frm_quant::Form_Load() {
 void frm_quant::Form_Activate() {
   startSection();
   if (auto resume = std::exchange(session().resume, std::nullopt)) {
-    resumeFrom(*resume);
+    resumeFrom(*resume, sections::sectionResponses(uspd, resume->responsesBefore));
     return;
   }
-  startJournal();
+  startJournal(uspd.size());
 }
 
 // Earlier tests' responses and results are carried over by reading the files here, since both
 // are rewritten whole later.
 void frm_quant::startSection() {
   C_score = 0;
-  g().g_verbal_secs = 0;
-  g().g_quant_secs = 0;
-  clock.reset();
+  startClock();
   uspd = data::loadTable(appDir(), FileId::uspd);
   tdd = data::loadTable(appDir(), FileId::tdd);
-  sectionStarted_ = true;
 }
 
 std::vector<std::pair<std::string, std::string>> frm_quant::fields() const {
@@ -216,10 +224,6 @@ std::vector<std::pair<std::string, std::string>> frm_quant::fields() const {
           {"next_pressed", handshake.next_pressed ? "True" : "False"},
           {"changed_after_next", handshake.changed_after_next ? "True" : "False"},
           {"first_display", std::to_string(first_display)}};
-}
-
-void frm_quant::closeRequested() {
-  cmdexit_Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,18 +284,15 @@ bool frm_quant::chooseQuestion(data::TableOf<S>& bank, const char* shuffleName, 
   }
   // No level holds an unused question of this type: the search would never end, so the
   // section ends here with what the candidate has answered.
-  endForEmptyBank();
+  emptyBank();
   return false;
 }
 
-void frm_quant::endForEmptyBank() {
+void frm_quant::emptyBank() {
   // At question 1 this happens while the screen loads, before it was ever activated.
-  if (!sectionStarted_)
+  if (!started())
     startSection();
-  if (ask({"Please Update Your Question Bank", ui::Buttons::OK, ui::Icon::None, ""}) ==
-      ui::Reply::ScreenGone)
-    return;
-  endEarly();
+  endForEmptyBank();
 }
 
 void frm_quant::disp_Prob_Solve() {
@@ -383,14 +384,7 @@ void frm_quant::cmdConfirm_Click() {
   if (plan_pos < plan.next())
     plan_pos = app::add16(plan_pos, 1);
   if (plan_pos >= plan.next()) {
-    clock_stopped = true;
-    saved_secs = g().g_quant_secs;
-    if (ask({"Quantitative Section Over\r\nPress Ok to Continue", ui::Buttons::OK, ui::Icon::None,
-             "Good Luck "}) == ui::Reply::ScreenGone)
-      return;
-    g().g_quant_secs = saved_secs;
-    Update_Test();
-    handOver();
+    endByLastAnswer();
     return;
   }
   q_no = app::add16(q_no, 1);
@@ -408,11 +402,8 @@ template <class S> void frm_quant::recordAnswer(data::TableOf<S>& bank, int cur)
   const std::int16_t correct = item.get(S::answer);
   ans_flag = sel_ans == correct ? 1 : 0;
 
-  auto response =
-      responseRecord(item.get(S::id), g().g_test_no, correct, sel_ans, q_time, q_type, q_level);
-  if (const data::Record* recorded = std::exchange(replayed_, nullptr)) {
-    sections::checkReplayed(data::ConstRow<data::Uspd>(*recorded), response, q_no);
-  } else {
+  auto response = responseFor(item.get(S::id), correct, sel_ans, q_type, q_level);
+  if (!answeredAgain(response)) {
     uspd.add(std::move(response));
     // The response is saved before the used flag, so a crash between the two leaves an answer
     // whose item is still free, which going on repairs, never an item taken without an answer.
@@ -426,38 +417,13 @@ void frm_quant::showQuestionNumber() {
   (*this)("lab_q_no").setCaption("Question No : " + std::to_string(q_no) + " of 37");
 }
 
-void frm_quant::Update_Test() {
-  g().g_quant_done = true;
-  g().g_verbal_done = false;
-  (*this)("Timer1").setInterval(0);
-
-  tdd.add(sectionResult(g().g_test_no, g().g_quant_secs, sectionMarks(C_score, q_no),
-                        platform().today()));
-  data::saveLater(appDir(), FileId::tdd, tdd);
-
+void frm_quant::afterResult() {
   markTaken(tsgd, g().g_test_no);
   data::saveLater(appDir(), FileId::tsgd, tsgd);
 }
 
-void frm_quant::handOver() {
-  app().unload(name());
-  app().show("frm_verbal");
-}
-
-void frm_quant::endEarly() {
-  Update_Test();
-  if (q_no < kQuestions)
-    app::writeLogin(appDir(), "STUDENT", 2);
-  handOver();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Answers: the option handlers and the Next/Confirm handshake
-
-void frm_quant::Option_Click(int Index) {
-  handshake.optionChosen(*this);
-  sel_ans = app::to16(Index);
-}
 
 void frm_quant::Label_Click(int Index) {
   (*this)(option(Index)).setValue(1);
@@ -479,10 +445,6 @@ void frm_quant::rtfopt_MouseDown(int) {
 void frm_quant::rtf_instruct_GotFocus() {
   if ((*this)("CMD_PROCEED").visible())
     (*this)("CMD_PROCEED").setFocus();
-}
-
-void frm_quant::cmdnext_Click() {
-  handshake.nextPressed(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,77 +479,6 @@ void frm_quant::CMD_PROCEED_Click() {
   auto& help = (*this)("cmdhelp");
   help.setVisible(true);
   help.setFocus();
-}
-
-void frm_quant::Timer1_Timer() {
-  if (g().g_quant_done || g().g_verbal_done)
-    return;
-  // The question's own time runs on during a pause; the section's elapsed seconds stand still
-  // (a box that stops the clock puts them back afterwards anyway).
-  q_time += 1;
-  if (clock_stopped)
-    return;
-  g().g_quant_secs = app::add16(g().g_quant_secs, 1);
-  auto& label = (*this)("lab_timer");
-  sections::showCountdownWarning(label, g().g_quant_secs);
-  sections::showTimeNotice(*this, g().g_quant_secs);
-  if (g().g_quant_secs == sections::kSectionSeconds) {
-    g().g_quant_done = true;
-    clock_stopped = true;
-    label.setCaption(clock.overText());
-    if (ask({"Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
-             "Time Over"}) == ui::Reply::ScreenGone)
-      return;
-    (*this)("Timer1").setInterval(0);
-    Update_Test();
-    // Unloaded rather than hidden, so the next test of the run starts this screen afresh.
-    handOver();
-    return;
-  }
-  label.setCaption(clock.text());
-  clock.step();
-  if (g().g_quant_secs % 10 == 0)
-    saveJournal();
-}
-
-void frm_quant::cmdtimer_Click() {
-  timer_shown = !timer_shown;
-  (*this)("lab_timer").setVisible(timer_shown);
-}
-
-void frm_quant::cmdpause_Click() {
-  handshake.paused(*this);
-  if (clock_stopped) {
-    clock_stopped = false;
-    return;
-  }
-  clock_stopped = true;
-  saved_secs = g().g_quant_secs;
-  // The question is covered while the box is open: paused time is not for working on it.
-  const sections::PauseCover cover = sections::coverForPause(*this);
-  if (ask({"       Test paused , Press OK to Continue \r\n(This Facility is not "
-           "available in the actual KORVAT) ",
-           ui::Buttons::OK, ui::Icon::None, ""}) == ui::Reply::ScreenGone)
-    return;
-  sections::uncoverAfterPause(*this, cover);
-  g().g_quant_secs = saved_secs;
-  cmdpause_Click();
-}
-
-void frm_quant::cmdexitsection_Click() {
-  if (ask(ui::cautiousQuestion("Do you really want to end Quantitative Section ",
-                               ui::Icon::Question, "Section end")) != ui::Reply::Yes)
-    return;
-  endEarly();
-}
-
-void frm_quant::cmdexit_Click() {
-  // The candidate asked to leave; that holds even if the time ran out while the box was open
-  // and the screen went, so this question is the one asked past ask(): its answer outlives it.
-  const ui::Answer answer = platform().messageBox(
-      ui::cautiousQuestion("Are you sure you want to exit ", ui::Icon::Question, "Exit"));
-  if (answer == ui::Answer::Yes)
-    app::discardAndEnd(app());
 }
 
 // ---------------------------------------------------------------------------------------------

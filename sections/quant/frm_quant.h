@@ -2,23 +2,23 @@
 //
 // `frm_quant` runs 37 Problem Solving and Data Sufficiency questions in 75 minutes, in the
 // order of the plan qt1d, each at the level its own threshold table asks for (quant_rules.h),
-// taken from the banks qpsd and qdsmd, and draws the fixed geometry figures (figures.h). It
-// shares the countdown, the Next/Confirm handshake and the section marks with the Verbal
-// section (sections/common/engine.h). It is shown by the general directions and hands over to
-// `frm_verbal` when the section ends, after writing the section result (tdd) and marking the
-// test taken (tsgd).
+// taken from the banks qpsd and qdsmd, and draws the fixed geometry figures (figures.h). The
+// clock, Pause, the section's ends and its journal are the timed section it shares with the
+// Verbal section (sections/common/timed_section.h). It is shown by the general directions and
+// hands over to `frm_verbal` when the section ends, after writing the section result (tdd) and
+// marking the test taken (tsgd).
 #pragma once
 
 #include "app/session.h"
 #include "data/schema.h"
-#include "sections/common/engine.h"
+#include "sections/common/timed_section.h"
 
 #include <cstdint>
 #include <string>
 
 namespace quant {
 
-class frm_quant : public app::Screen {
+class frm_quant : public sections::TimedSection {
 public:
   explicit frm_quant(ui::Application& app);
 
@@ -28,21 +28,19 @@ public:
   /// Starts the section's score and clock and reads the responses and section results.
   void Form_Activate() override;
   std::vector<std::pair<std::string, std::string>> fields() const override;
-  /// Closing the window asks the Exit question.
-  void closeRequested() override;
 
   void cmdConfirm_Click();
-  void cmdnext_Click();
+  void cmdnext_Click() { offerConfirm(); }
   void CMD_PROCEED_Click();
   void cmdhelp_Click();
-  void cmdpause_Click();
-  void cmdtimer_Click();
-  void cmdexitsection_Click();
-  void cmdexit_Click();
-  void Timer1_Timer();
+  void cmdpause_Click() { pause(); }
+  void cmdtimer_Click() { switchTimer(); }
+  void cmdexitsection_Click() { askEndSection(); }
+  void cmdexit_Click() { askExit(); }
+  void Timer1_Timer() { tick(); }
 
   /// `Option1_Click` .. `Option5_Click`: option button `Index` (1 to 5) was selected.
-  void Option_Click(int Index);
+  void Option_Click(int Index) { chooseAnswer(Index); }
   /// `Label1_Click` .. `Label5_Click`: the click area beside answer row `Index` selects its
   /// option.
   void Label_Click(int Index);
@@ -68,36 +66,26 @@ public:
   /// Makes the answer boxes one line high and places them (Data Sufficiency).
   void setRtfBox();
   /// Writes the section result and marks the test taken.
-  void Update_Test();
+  void Update_Test() { writeResult(); }
 
   void Display_Fig(std::int16_t mfig_id);
   void Hide_fig_labels();
 
-  /// What the journal of the section holds now (see app/journal.h).
-  app::Journal journalNow() const;
+protected:
+  std::int16_t questionNumber() const override { return q_no; }
+  double score() const override { return C_score; }
+  void proceed() override { CMD_PROCEED_Click(); }
+  void showDirections() override { cmdhelp_Click(); }
+  void afterResult() override;
 
 private:
-  /// A key chose answer `n` (see sections::chooseAnswersByKey).
-  void chooseByKey(int n);
-  /// Starts the journal of a new section and saves it.
-  void startJournal();
-  /// Saves the journal after the event's saves, while the section runs.
-  void saveJournal();
-  /// Goes on with the interrupted section `journal` describes: answers its recorded questions
-  /// again and stops on the next one, the clock and switches where they stood.
-  void resumeFrom(const app::Journal& journal);
-
   /// Finds an unused question for q_no in `bank` ("Prob" or "Data_suff" to Shuffle_Records),
   /// trying the levels down the fallback cycle; its slot goes to `cur`. False when no level
   /// holds one; the section has then ended (the screen is unloaded).
   template <class S> bool chooseQuestion(data::TableOf<S>& bank, const char* shuffleName, int& cur);
   /// Records the answer to record `cur` of `bank`: its used flag, the response and ans_flag.
   template <class S> void recordAnswer(data::TableOf<S>& bank, int cur);
-  void endForEmptyBank();
-  /// Ends the section early, as a confirmed End Section does.
-  void endEarly();
-  /// Hands over to the Verbal section after the section result has been written.
-  void handOver();
+  void emptyBank();
   /// Starts the score and the clock and reads the responses and section results.
   void startSection();
   void showQuestionNumber();
@@ -110,14 +98,7 @@ private:
   std::int16_t req_level = 0;
   std::int16_t q_level = 0;
   std::string q_type;
-  std::int16_t sel_ans = 0;
   std::int16_t ans_flag = 0;
-  std::int32_t q_time = 0;
-  sections::Countdown clock;
-  std::int16_t saved_secs = 0;
-  bool clock_stopped = false;
-  bool timer_shown = true;
-  sections::Handshake handshake;
   std::int16_t first_display = 1;
   std::string instr_text;
   std::string q_text;
@@ -126,15 +107,10 @@ private:
   data::TableOf<data::Qpsd> qpsd;
   data::TableOf<data::Qdsmd> qdsmd;
   data::TableOf<data::Uspd> uspd;
-  data::TableOf<data::Tdd> tdd;
   data::TableOf<data::Tsgd> tsgd;
   std::int16_t plan_pos = 1;
   int ps_cur = 1;
   int ds_cur = 1;
-  bool sectionStarted_ = false;
-  app::Journal journal_;
-  /// The recorded response of the answer being given again while the section resumes.
-  const data::Record* replayed_ = nullptr;
 };
 
 } // namespace quant

@@ -53,16 +53,4 @@ int nextQuestion(const data::TableOf<Vcmd>& vcmd, int number, int from) {
   return 0;
 }
 
-data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t test,
-                                          std::int16_t correct, std::int16_t chosen,
-                                          std::int32_t seconds, const std::string& type,
-                                          std::int32_t level) {
-  return sections::responseRecord("Verbal", id, test, correct, chosen, seconds, type, level);
-}
-
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
-                                        data::Date date) {
-  return sections::sectionResult("Verbal", test, seconds, marks, date);
-}
-
 } // namespace verbal

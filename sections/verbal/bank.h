@@ -38,14 +38,4 @@ int choosePassage(const data::TableOf<data::Cdd>& cdd, const data::TableOf<data:
 /// The first unused question of passage `number` at record `from` or after it, or 0.
 int nextQuestion(const data::TableOf<data::Vcmd>& vcmd, int number, int from);
 
-/// A response record (uspd) of a Verbal answer.
-data::RecordOf<data::Uspd> responseRecord(const std::string& id, std::int32_t test,
-                                          std::int16_t correct, std::int16_t chosen,
-                                          std::int32_t seconds, const std::string& type,
-                                          std::int32_t level);
-
-/// A section-result record (tdd) of the Verbal section.
-data::RecordOf<data::Tdd> sectionResult(std::int32_t test, std::int32_t seconds, std::int32_t marks,
-                                        data::Date date);
-
 } // namespace verbal

@@ -39,9 +39,34 @@ ui::MessageBox plainBox(std::string text) {
   return {std::move(text), ui::Buttons::OK, ui::Icon::None, {}};
 }
 
+const sections::SectionSetup& verbalSetup() {
+  static const sections::SectionSetup verbalSection{
+      "Verbal",
+      data::FileId::t1,
+      &app::Globals::g_verbal_secs,
+      kQuestions,
+      // Below 42: every early end of this section leaves the login unfinished.
+      kQuestions + 1,
+      {" Verbal Section Over \r\nClick Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
+       "Good Luck"},
+      {"Verbal Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
+       "Time Over"},
+      plainBox("       Test paused , Press OK to Continue \r\n(This Facility "
+               "is not available in the actual KORVAT) "),
+      ui::cautiousQuestion("Are you sure, you want to exit the Section?", ui::Icon::Question,
+                           "Confirmation"),
+      ui::cautiousQuestion("Are you sure, you want to Exit the Test?", ui::Icon::Question,
+                           "Confirmation"),
+      false,
+      true,
+      "frm_summary"};
+  return verbalSection;
+}
+
 } // namespace
 
-frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
+frm_verbal::frm_verbal(ui::Application& a)
+    : sections::TimedSection(a, "frm_verbal", verbalSetup()) {
   setCaption("Verbal Instructions");
   setSize(9900, 6500);
 
@@ -115,20 +140,8 @@ frm_verbal::frm_verbal(ui::Application& a) : app::Screen(a, "frm_verbal") {
   (*this)("cmdnext").setEnabled(false);
   (*this)("cmdConfirm").setEnabled(false);
 
-  auto& timer = add("Timer1", ui::Kind::Timer, 0, 0, 0, 0);
-  timer.setInterval(1000);
-  timer.onTimer = [this] { Timer1_Timer(); };
-
-  // In the top row between the question number and the countdown.
-  sections::addTimeNotice(*this, 4200, 100, 3800, 300);
-  sections::chooseAnswersByKey(*this, [this](int n) { chooseByKey(n); });
-}
-
-void frm_verbal::chooseByKey(int n) {
-  // As the candidate's click on the answer's oval would: only while it is on view and enabled.
-  const ui::Target t = app().reach(name(), "Option" + std::to_string(n), -1, ui::Event::Click);
-  if (t.status == ui::Delivery::Delivered)
-    t.control->click();
+  // The notice in the top row between the question number and the countdown.
+  addClockAndKeys(4200, 100, 3800, 300);
 }
 
 ui::Control& frm_verbal::txtoption(int n) const {
@@ -150,7 +163,9 @@ void frm_verbal::Form_Load() {
   timer_shown = true;
   q_no = 0;
   q_time = 1;
-  (*this)("lab_q_no").setCaption("Question No.  " + std::to_string(q_no + 1) + " of 41 ");
+  (*this)("lab_q_no")
+      .setCaption("Question No.  " + std::to_string(q_no + 1) + " of " +
+                  std::to_string(kQuestions) + " ");
   clock_stopped = false;
   clock.reset();
 
@@ -165,25 +180,22 @@ void frm_verbal::Form_Load() {
   vcmd = data::loadTable(appDir(), data::FileId::vcmd);
   vc_end = vcmd.next();
   tdd = data::loadTable(appDir(), data::FileId::tdd);
-  tdd_next = tdd.next();
 
   q_type = plan.empty() ? std::string() : plan[1].get(T1::type);
   (*this)("cmdnext").setEnabled(false);
 }
 
 void frm_verbal::Form_Activate() {
-  g().g_verbal_secs = 0;
-  g().g_quant_secs = 0;
-  clock.reset();
+  startClock();
   if (auto resume = std::exchange(session().resume, std::nullopt)) {
-    resumeFrom(*resume);
+    const std::vector<data::Record> answers = sections::sectionResponses(
+        data::loadTable(appDir(), data::FileId::uspd), resume->responsesBefore);
+    // The first question comes up as it did when the section started.
+    reopenAnswered(vrmd, vsmd, cdd, vcmd, answers);
+    resumeFrom(*resume, answers);
     return;
   }
-  startJournal();
-}
-
-void frm_verbal::closeRequested() {
-  cmdexit_Click();
+  startJournal(data::loadTable(appDir(), data::FileId::uspd).size());
 }
 
 std::vector<std::pair<std::string, std::string>> frm_verbal::fields() const {
@@ -263,11 +275,6 @@ void frm_verbal::RTFQ_DESC2_GotFocus() {
 // ---------------------------------------------------------------------------------------------
 // Answering
 
-void frm_verbal::Option_Click(int Index) {
-  handshake.optionChosen(*this);
-  sel_ans = app::to16(Index);
-}
-
 void frm_verbal::txtoption_Click(int Index) {
   option(Index).setValue(1);
   auto& next = (*this)("cmdnext");
@@ -275,10 +282,6 @@ void frm_verbal::txtoption_Click(int Index) {
     sections::markNext(next);
   if (sections::Handshake::allowNext(*this))
     next.setFocus();
-}
-
-void frm_verbal::cmdnext_Click() {
-  handshake.nextPressed(*this);
 }
 
 void frm_verbal::cmdConfirm_Click() {
@@ -324,17 +327,14 @@ void frm_verbal::cmdConfirm_Click() {
   }
 
   if (id) {
-    auto response = responseRecord(*id, g().g_test_no, correct, sel_ans, q_time, type, q_level);
-    if (const data::Record* recorded = std::exchange(replayed_, nullptr)) {
-      sections::checkReplayed(data::ConstRow<data::Uspd>(*recorded), response, answered_ + 1);
-    } else {
+    auto response = responseFor(*id, correct, sel_ans, type, q_level);
+    if (!answeredAgain(response)) {
       // Written at once, before the used flags put off to the end of the event: a crash between
       // leaves an answer whose item is still free, which going on repairs.
       data::TableOf<data::Uspd> responses(data::loadTable(appDir(), data::FileId::uspd));
       responses.add(std::move(response));
       data::saveTable(appDir(), data::FileId::uspd, responses);
     }
-    ++answered_;
 
     ans_flag = sel_ans == correct ? 1 : 0;
     I_score = answerPoints(req_level, ans_flag);
@@ -365,130 +365,6 @@ void frm_verbal::cmdConfirm_Click() {
   (*this)("cmdnext").setEnabled(false);
   (*this)("lab_q_no").setCaption(counterText(q_no));
   saveJournal();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The four ways to end
-
-void frm_verbal::endByLastAnswer() {
-  clock_stopped = true;
-  saved_secs = g().g_verbal_secs;
-  if (ask({" Verbal Section Over \r\nClick Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
-           "Good Luck"}) == ui::Reply::ScreenGone)
-    return;
-  g().g_verbal_done = true;
-  g().g_verbal_secs = saved_secs;
-  Update_Test();
-  g().g_verbal_over = 1;
-  handOver();
-}
-
-void frm_verbal::cmdendsection_Click() {
-  if (ask(ui::cautiousQuestion("Are you sure, you want to exit the Section?", ui::Icon::Question,
-                               "Confirmation")) == ui::Reply::Yes)
-    endEarly();
-}
-
-void frm_verbal::cmdexit_Click() {
-  if (ask(ui::cautiousQuestion("Are you sure, you want to Exit the Test?", ui::Icon::Question,
-                               "Confirmation")) == ui::Reply::Yes)
-    app::discardAndEnd(app());
-}
-
-void frm_verbal::bankExhausted() {
-  if (ask(plainBox("Please Update Your Question Bank")) == ui::Reply::ScreenGone)
-    return;
-  endEarly();
-}
-
-void frm_verbal::endEarly() {
-  Update_Test();
-  if (q_no < 42)
-    app::writeLogin(appDir(), "STUDENT", 2);
-  handOver();
-}
-
-void frm_verbal::handOver() {
-  ui::Application& a = app();
-  const std::string self = name();
-  a.unload(self);
-  a.unload("frm_summary");
-  a.show("frm_summary");
-}
-
-void frm_verbal::Update_Test() {
-  (*this)("Timer1").setInterval(0);
-  const int unreached = 37 - (q_no - 1);
-  const std::int32_t marks = sections::sectionMarks(C_score, unreached);
-  tdd.add(sectionResult(g().g_test_no, g().g_verbal_secs, marks, platform().today()));
-  tdd_next = tdd.next();
-  data::saveLater(appDir(), data::FileId::tdd, tdd);
-  g().g_verbal_secs = 0;
-  C_score = 0;
-  g().g_quant_done = true;
-  g().g_verbal_done = true;
-  // The test is over; the journal goes once the section result is on disk.
-  app::endJournal(appDir());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Clock and pause
-
-void frm_verbal::Timer1_Timer() {
-  if (g().g_verbal_done)
-    return;
-  // While the clock stands still the section's seconds are put back when its box closes, so
-  // they are not counted at all; a day-long pause would otherwise overflow the 16-bit count.
-  if (!clock_stopped)
-    g().g_verbal_secs = app::add16(g().g_verbal_secs, 1);
-  if (q_time < std::numeric_limits<std::int32_t>::max())
-    ++q_time;
-  if (clock_stopped)
-    return;
-
-  auto& label = (*this)("lab_timer");
-  sections::showCountdownWarning(label, g().g_verbal_secs);
-  sections::showTimeNotice(*this, g().g_verbal_secs);
-  label.setCaption(clock.text());
-  if (g().g_verbal_secs >= sections::kSectionSeconds) {
-    label.setCaption(clock.overText());
-    // The seconds the box stays open are not part of the section.
-    clock_stopped = true;
-    if (ask({"Verbal Time Over, Press Ok to Continue", ui::Buttons::OK, ui::Icon::Information,
-             "Time Over"}) == ui::Reply::ScreenGone)
-      return;
-    (*this)("Timer1").setInterval(0);
-    Update_Test();
-    g().g_verbal_over = 1;
-    handOver();
-    return;
-  }
-  clock.step();
-  if (g().g_verbal_secs % 10 == 0)
-    saveJournal();
-}
-
-void frm_verbal::cmdtimer_Click() {
-  timer_shown = !timer_shown;
-  (*this)("lab_timer").setVisible(timer_shown);
-}
-
-void frm_verbal::cmdpause_Click() {
-  handshake.paused(*this);
-  if (clock_stopped) {
-    clock_stopped = false;
-    return;
-  }
-  clock_stopped = true;
-  saved_secs = g().g_verbal_secs;
-  // The question is covered while the box is open: paused time is not for working on it.
-  const sections::PauseCover cover = sections::coverForPause(*this);
-  if (ask(plainBox("       Test paused , Press OK to Continue \r\n(This Facility "
-                   "is not available in the actual KORVAT) ")) == ui::Reply::ScreenGone)
-    return;
-  sections::uncoverAfterPause(*this, cover);
-  g().g_verbal_secs = saved_secs;
-  cmdpause_Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,7 +439,7 @@ void frm_verbal::displayItem(data::TableOf<S>& bank, int& cur, const char* shuff
     return slot != 0;
   });
   if (!found) {
-    bankExhausted();
+    endForEmptyBank();
     return;
   }
   q_level = app::to16(*found);
@@ -613,12 +489,14 @@ void frm_verbal::display_Vcomp() {
       passage.drop();
       shown = false;
     } else {
-      (*this)("lab_q_no").setCaption("Question " + std::to_string(q_no) + " of 41 ");
+      (*this)("lab_q_no")
+          .setCaption("Question " + std::to_string(q_no) + " of " + std::to_string(kQuestions) +
+                      " ");
       const auto found = searchLevels(q_level, ascendingFallback, [this, count](int lvl) {
         return choosePassage(cdd, vcmd, count, lvl) != 0;
       });
       if (!found) {
-        bankExhausted();
+        endForEmptyBank();
         return;
       }
       q_level = app::to16(*found);
@@ -635,7 +513,7 @@ void frm_verbal::display_Vcomp() {
                          ? nextQuestion(vcmd, cdd[passage.cdd_cur].get(Cdd::number), passage.vc_cur)
                          : 0;
     if (next == 0) {
-      bankExhausted();
+      endForEmptyBank();
       return;
     }
     passage.moveTo(next);

@@ -30,7 +30,7 @@ std::string instructionText() {
 }
 
 std::string counterText(int q_no) {
-  return "Question No : " + std::to_string(q_no) + " of 41 ";
+  return "Question No : " + std::to_string(q_no) + " of " + std::to_string(kQuestions) + " ";
 }
 
 std::string passageHeader(int q_no, int count) {

@@ -9,6 +9,9 @@
 
 namespace verbal {
 
+/// Questions in a full Verbal section.
+inline constexpr int kQuestions = 41;
+
 /// Height of the question area beside a passage, in twips.
 inline constexpr int kAreaHeight = 5200;
 

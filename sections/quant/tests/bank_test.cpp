@@ -138,10 +138,10 @@ TEST(FirstUnused, BothBanksTakeTheFirstUnusedOfTheLevelInFileOrder) {
 
 TEST(Records, ResponseSectionResultAndTheTestTakenByteForByte) {
   EXPECT_EQ(data::formatRecord(data::layoutOf(data::FileId::uspd),
-                               responseRecord("D017", 2, 4, 1, 86400, "D", 5)),
+                               sections::responseRecord("Quantitative", "D017", 2, 4, 1, 86400, "D", 5)),
             "\"D017\",2,\"Quantitative\",4,1,86400,\"D\",5,0");
   EXPECT_EQ(data::formatRecord(data::layoutOf(data::FileId::tdd),
-                               sectionResult(1, 4500, 12, {2003, 3, 3})),
+                               sections::sectionResult("Quantitative", 1, 4500, 12, {2003, 3, 3})),
             "1,\"Quantitative\",4500,12,#2003-03-03#");
 
   data::TableOf<data::Tsgd> tsgd;

@@ -66,8 +66,8 @@ struct Quant {
   void expectHandedOverToVerbal() {
     EXPECT_EQ(quant()["loaded"], false);
     EXPECT_EQ(s.driver().dump("frm_verbal")["visible"], true);
-    EXPECT_TRUE(g().g_quant_done);
-    EXPECT_FALSE(g().g_verbal_done);
+    EXPECT_TRUE(s.driver().session().progress.quantitativeOver());
+    EXPECT_FALSE(s.driver().session().progress.verbalOver());
     const auto status = s.working(FileId::tsgd);
     EXPECT_TRUE(status[1].truth(2)) << "test 1 is marked taken";
     EXPECT_FALSE(status[2].truth(2));
@@ -158,6 +158,19 @@ TEST_F(QuantSection, TimeOverAtQuestion20DeductsNineAndUnloadsTheScreen) {
   EXPECT_EQ(results[1].i32(3), 4500);
   EXPECT_EQ(results[1].i32(4), app::roundHalfEven(reached - 9.0));
   EXPECT_EQ(s.working(FileId::uspd).size(), 19);
+}
+
+TEST_F(QuantSection, ElapsedSecondsPastTheEndEndTheSectionAtTheNextTick) {
+  // Seconds beyond the section's length (a journal written by another build could carry them)
+  // end the section as its last second would, instead of counting on past it.
+  bank(std::string(37, 'P'), 10);
+  enter();
+  s.run(answer(kRight));
+  g().g_quant_secs = 4600;
+  s.run("tick");
+  EXPECT_EQ(s.messages().back(), "Time Over, Press Ok to Continue");
+  expectHandedOverToVerbal();
+  EXPECT_EQ(s.working(FileId::tdd).size(), 1);
 }
 
 TEST(QuantEndSection, WritesTheResultAndTheLoginStateBeforeTheLastQuestion) {

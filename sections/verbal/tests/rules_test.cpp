@@ -425,10 +425,10 @@ TEST(ScrollMax, BarOnlyPastTheAreaRoundedHalfToEven) {
 
 TEST(Records, ResponseAndSectionResultByteForByte) {
   const auto& uspd = data::layoutOf(data::FileId::uspd);
-  EXPECT_EQ(data::formatRecord(uspd, responseRecord("R017", 2, 4, 1, 86400, "R", 5)),
+  EXPECT_EQ(data::formatRecord(uspd, sections::responseRecord("Verbal", "R017", 2, 4, 1, 86400, "R", 5)),
             "\"R017\",2,\"Verbal\",4,1,86400,\"R\",5,0");
   const auto& tdd = data::layoutOf(data::FileId::tdd);
-  EXPECT_EQ(data::formatRecord(tdd, sectionResult(1, 4500, 12, {2003, 3, 3})),
+  EXPECT_EQ(data::formatRecord(tdd, sections::sectionResult("Verbal", 1, 4500, 12, {2003, 3, 3})),
             "1,\"Verbal\",4500,12,#2003-03-03#");
 }
 

@@ -159,7 +159,7 @@ TEST_P(WholeSection, RecordsEveryAnswerAndTheResult) {
   EXPECT_TRUE(summaryShown());
   EXPECT_EQ(count(" Verbal Section Over \r\nClick Ok to Continue"), 1);
   EXPECT_EQ(g().g_verbal_over, 1);
-  EXPECT_TRUE(g().g_verbal_done);
+  EXPECT_TRUE(s.driver().session().progress.verbalOver());
 
   const data::Table uspd = s.working(FileId::uspd);
   ASSERT_EQ(uspd.size(), 41);
