@@ -19,8 +19,9 @@ void attach(ui::Application& app, Session& session) {
 }
 
 Session& session(ui::Application& app) {
-  assert(app.context() && "the application has no session");
-  return *static_cast<Session*>(app.context());
+  auto* session = dynamic_cast<Session*>(app.context());
+  assert(session && "the application has no session");
+  return *session;
 }
 
 Config loadConfig(const std::filesystem::path& appDir) {

@@ -101,7 +101,7 @@ std::string resultsServerSetting(std::string value, std::string_view setting);
 void saveSetting(const std::filesystem::path& appDir, const std::string& key,
                  const std::string& value);
 
-struct Session {
+struct Session : ui::Context {
   /// A run on the application folder `appDir`, whose files are written through `writer`.
   explicit Session(std::filesystem::path appDir = {}, data::Writer& writer = data::systemWriter())
       : appDir(std::move(appDir), writer) {}

@@ -3,10 +3,10 @@
 #include "bank/checks.h"
 #include "bank/keys.h"
 #include "bank/source_io.h"
+#include "data/code_page.h"
 #include "data/folder_lock.h"
 #include "data/schema.h"
 #include "drive/driver.h"
-#include "ui/platform.h"
 
 #include <algorithm>
 #include <array>
@@ -218,7 +218,7 @@ OnScreen verbalQuestion(Sitting& s, const Json& d) {
   const std::string type = d["fields"].value("q_type", "");
   if (type == "C") {
     // The code is the first field of each question; the level is its passage's.
-    const std::string id = ui::utf8ToCp1252(d["fields"].value("q_id", ""));
+    const std::string id = data::utf8ToCp1252(d["fields"].value("q_id", ""));
     const data::ConstRows<Vcmd> vcmd = s.bank<Vcmd>();
     for (int r = 1; r < vcmd.next(); ++r) {
       if (vcmd[r].get(Vcmd::id) == id)
@@ -334,7 +334,7 @@ private:
     a.verbal = verbal;
     a.q_no = field(d, "q_no");
     a.type = r.get(Uspd::type).empty() ? '?' : r.get(Uspd::type)[0];
-    a.id = ui::cp1252ToUtf8(r.get(Uspd::questionId));
+    a.id = data::cp1252ToUtf8(r.get(Uspd::questionId));
     a.asked = field(d, "req_level");
     a.found = field(d, "q_level");
     a.right = r.get(Uspd::correctAnswer) == r.get(Uspd::chosenAnswer);
@@ -454,7 +454,7 @@ void printUsage(const std::vector<Run>& runs, const data::StoreTables& store, st
     std::vector<int> histogram(runs.size() + 1, 0);
     std::array<int, 6> neverByLevel{};
     for (int r = 1; r < bank.next(); ++r) {
-      const auto use = uses.find(ui::cp1252ToUtf8(bank[r].get(S::id)));
+      const auto use = uses.find(data::cp1252ToUtf8(bank[r].get(S::id)));
       const int n = use == uses.end() ? 0 : use->second;
       ++histogram[static_cast<std::size_t>(std::min<std::size_t>(n, runs.size()))];
       int level = 0;

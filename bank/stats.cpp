@@ -3,8 +3,8 @@
 #include "bank/checks.h"
 #include "bank/keys.h"
 #include "bank/source_io.h"
+#include "data/code_page.h"
 #include "data/schema.h"
-#include "ui/platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +151,7 @@ std::vector<BankItem> bankItems(const fs::path& dir) {
     const int level = fieldOf(layout.keys, "level");
     const int key = fieldOf(layout.keys, "answer");
     for (const data::Record& r : store->of(layout.id).records()) {
-      const std::string code = ui::cp1252ToUtf8(r.text(id));
+      const std::string code = data::cp1252ToUtf8(r.text(id));
       out.push_back({code, code.empty() ? '?' : code[0], r.i16(level), r.i16(key)});
     }
   }
@@ -162,7 +162,7 @@ std::vector<BankItem> bankItems(const fs::path& dir) {
   const data::ConstRows<data::Vcmd> vcmd = store->of(FileId::vcmd);
   for (int q = 1; q < vcmd.next(); ++q) {
     const data::ConstRow<data::Vcmd> r = vcmd[q];
-    const std::string code = ui::cp1252ToUtf8(r.get(data::Vcmd::id));
+    const std::string code = data::cp1252ToUtf8(r.get(data::Vcmd::id));
     const auto level = passageLevel.find(r.get(data::Vcmd::passage));
     out.push_back({code, code.empty() ? '?' : code[0],
                    level == passageLevel.end() ? 0 : level->second, r.get(data::Vcmd::answer)});

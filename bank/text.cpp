@@ -1,6 +1,6 @@
 #include "bank/text.h"
 
-#include "ui/platform.h"
+#include "data/code_page.h"
 
 #include <cstdio>
 
@@ -66,7 +66,7 @@ std::string toStoreText(std::string_view utf8, std::vector<TextProblem>& problem
     }
     const std::string_view sequence = utf8.substr(i, n);
     bool ok = true;
-    std::string byte = ui::utf8ToCp1252(sequence, &ok);
+    std::string byte = data::utf8ToCp1252(sequence, &ok);
     if (!ok || byte.size() != 1) {
       problems.push_back({line, "the character \xE2\x80\x9C" + std::string(sequence) +
                                     "\xE2\x80\x9D (" + codePointName(sequence) +
@@ -87,7 +87,7 @@ std::string toSourceText(std::string_view cp1252) {
       continue;
     lf += cp1252[i];
   }
-  return ui::cp1252ToUtf8(lf);
+  return data::cp1252ToUtf8(lf);
 }
 
 } // namespace bank

@@ -1,5 +1,6 @@
 #include "drive/driver.h"
 
+#include "data/code_page.h"
 #include "program/screens.h"
 #include "ui/platform.h"
 
@@ -124,7 +125,7 @@ const char* answerName(ui::Answer a) {
 Json controlState(const ui::Control& c) {
   Json j;
   j["kind"] = ui::kindName(c.kind());
-  j[c.kind() == ui::Kind::TextBox ? "text" : "caption"] = ui::cp1252ToUtf8(c.caption());
+  j[c.kind() == ui::Kind::TextBox ? "text" : "caption"] = data::cp1252ToUtf8(c.caption());
   j["left"] = c.left();
   j["top"] = c.top();
   j["width"] = c.width();
@@ -135,8 +136,8 @@ Json controlState(const ui::Control& c) {
   j["forecolor"] = c.foreColour();
   j["underline"] = c.underline();
   j["strikethrough"] = c.strikethrough();
-  j["tooltip"] = ui::cp1252ToUtf8(c.toolTip());
-  j["accessiblename"] = ui::cp1252ToUtf8(c.accessibleName());
+  j["tooltip"] = data::cp1252ToUtf8(c.toolTip());
+  j["accessiblename"] = data::cp1252ToUtf8(c.accessibleName());
   switch (c.kind()) {
   case ui::Kind::OptionButton:
     j["value"] = c.value() != 0;
@@ -211,13 +212,13 @@ const char* markerName(ui::ChartSeries::Marker marker) {
 
 Json axisState(const ui::ChartAxis& a) {
   return Json{
-      {"title", ui::cp1252ToUtf8(a.title)}, {"min", a.min}, {"max", a.max}, {"step", a.step}};
+      {"title", data::cp1252ToUtf8(a.title)}, {"min", a.min}, {"max", a.max}, {"step", a.step}};
 }
 
 Json texts(const std::vector<std::string>& list) {
   Json out = Json::array();
   for (const auto& t : list)
-    out.push_back(ui::cp1252ToUtf8(t));
+    out.push_back(data::cp1252ToUtf8(t));
   return out;
 }
 
@@ -229,8 +230,8 @@ Json chartsState(const std::vector<ui::Chart>& charts) {
     j["id"] = c.id;
     j["control"] = c.control.empty() ? Json(nullptr) : Json(c.control);
     j["tablecontrol"] = c.tableControl.empty() ? Json(nullptr) : Json(c.tableControl);
-    j["title"] = ui::cp1252ToUtf8(c.title);
-    j["description"] = ui::cp1252ToUtf8(c.description);
+    j["title"] = data::cp1252ToUtf8(c.title);
+    j["description"] = data::cp1252ToUtf8(c.description);
     if (!c.categories.empty())
       j["categories"] = texts(c.categories);
     else
@@ -243,7 +244,7 @@ Json chartsState(const std::vector<ui::Chart>& charts) {
       Json points = Json::array();
       for (const ui::ChartPoint& p : s.points)
         points.push_back(Json::array({p.x, p.y}));
-      series.push_back(Json{{"name", ui::cp1252ToUtf8(s.name)},
+      series.push_back(Json{{"name", data::cp1252ToUtf8(s.name)},
                             {"kind", seriesKind(s.kind)},
                             {"colour", s.colour},
                             {"marker", markerName(s.marker)},
@@ -277,19 +278,19 @@ Driver::Driver(std::filesystem::path appDir, std::ostream& out, Options options)
   platform_.attach(&app_);
   platform_.onMessageBox = [this](const ui::MessageBox& box, ui::Answer answer) {
     emit(Json{{"event", "msgbox"},
-              {"text", ui::cp1252ToUtf8(box.text)},
-              {"title", ui::cp1252ToUtf8(box.title)},
+              {"text", data::cp1252ToUtf8(box.text)},
+              {"title", data::cp1252ToUtf8(box.title)},
               {"buttons", buttonsName(box.buttons)},
               {"icon", iconName(box.icon)},
               {"answer", answerName(answer)},
               {"default", answerName(ui::defaultButton(box))}});
   };
   platform_.onOpen = [this](const std::string& address) {
-    emit(Json{{"event", "open"}, {"address", ui::cp1252ToUtf8(address)}});
+    emit(Json{{"event", "open"}, {"address", data::cp1252ToUtf8(address)}});
   };
   platform_.onChooseFolder = [this](const std::string& title, const std::filesystem::path& f) {
     emit(Json{{"event", "folder"},
-              {"title", ui::cp1252ToUtf8(title)},
+              {"title", data::cp1252ToUtf8(title)},
               {"folder", f.empty() ? Json(nullptr) : Json(f.string())}});
   };
   platform_.chartPainter = [this](const ui::Chart& chart, const std::filesystem::path& png,
@@ -327,7 +328,7 @@ Json Driver::dump(std::string_view name) const {
   j["form"] = form->name();
   j["loaded"] = true;
   j["visible"] = form->visible();
-  j["caption"] = ui::cp1252ToUtf8(form->caption());
+  j["caption"] = data::cp1252ToUtf8(form->caption());
   j["focus"] = form->focus() ? Json(form->focus()->key()) : Json(nullptr);
   Json controls = Json::object();
   for (const auto& c : form->controls())
@@ -344,7 +345,7 @@ Json Driver::dump(std::string_view name) const {
   j["drawing"] = std::move(drawing);
   Json fields = Json::object();
   for (const auto& [key, value] : form->fields())
-    fields[key] = ui::cp1252ToUtf8(value);
+    fields[key] = data::cp1252ToUtf8(value);
   j["fields"] = std::move(fields);
   const std::vector<ui::Chart> charts = form->charts();
   if (!charts.empty())

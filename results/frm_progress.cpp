@@ -1,5 +1,6 @@
 #include "results/frm_progress.h"
 
+#include "data/code_page.h"
 #include "data/files.h"
 #include "data/os_files.h"
 #include "results/progress_charts.h"
@@ -142,7 +143,7 @@ void frm_progress::cmdExport_Click() {
   const std::filesystem::path folder = platform().chooseFolder(kExportTitle);
   if (folder.empty() || !loaded())
     return;
-  const std::string where = ui::utf8ToCp1252(data::os::utf8Name(folder));
+  const std::string where = data::utf8ToCp1252(data::os::utf8Name(folder));
   int pictures = 0;
   std::string pictureProblem;
   try {

@@ -38,9 +38,9 @@ struct HttpLimits {
   /// How long the client may take to read a reply.
   std::chrono::milliseconds writeDeadline{10000};
   /// The request line may be this long (an upload's answers ride in its query).
-  std::size_t maxRequestLine = 64 * 1024 + 64;
+  std::size_t maxRequestLine = std::size_t{64} * 1024 + 64;
   /// The header lines after the request line, in bytes and in number.
-  std::size_t maxHeaderBytes = 16 * 1024;
+  std::size_t maxHeaderBytes = std::size_t{16} * 1024;
   std::size_t maxHeaderLines = 64;
   /// Open connections at most; more are closed as soon as they are accepted.
   std::size_t maxConnections = 2000;

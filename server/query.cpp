@@ -1,6 +1,6 @@
 #include "server/query.h"
 
-#include "ui/platform.h"
+#include "data/code_page.h"
 
 #include <map>
 
@@ -120,7 +120,7 @@ std::string windows1252ToUtf8(std::string_view bytes, const std::string& key) {
     if (b < 0x20 || b == 0x7F)
       throw QueryError(key, "the value holds a control character.");
   }
-  std::string out = ui::cp1252ToUtf8(bytes);
+  std::string out = data::cp1252ToUtf8(bytes);
   // The conversion marks the five bytes the code page leaves undefined with U+FFFD, which no
   // defined byte gives.
   if (out.find("\xEF\xBF\xBD") != std::string::npos)

@@ -16,7 +16,7 @@
 namespace server {
 
 /// The longest request target (path and query) the server reads.
-inline constexpr std::size_t kMaxTargetBytes = 64 * 1024;
+inline constexpr std::size_t kMaxTargetBytes = std::size_t{64} * 1024;
 /// The most answers one upload may carry (the program's response table holds 500).
 inline constexpr int kMaxAnswers = 500;
 /// The longest question code and login name, in bytes after decoding.

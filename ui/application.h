@@ -47,6 +47,16 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+/// Base of the state a program's screens share, which the layers above this one define: the
+/// application keeps it for them without knowing what it holds.
+class Context {
+public:
+  Context() = default;
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  virtual ~Context() = default;
+};
+
 class Application {
 public:
   using Factory = std::function<std::unique_ptr<Form>(Application&)>;
@@ -120,8 +130,8 @@ public:
   void setStopHandler(std::function<void()> handler) { stopHandler_ = std::move(handler); }
 
   /// State that the screens share (the module-level globals); owned elsewhere.
-  void setContext(void* context) { context_ = context; }
-  void* context() const { return context_; }
+  void setContext(Context* context) { context_ = context; }
+  Context* context() const { return context_; }
   /// The application folder whose save batch every event runs in (see dispatch); owned
   /// elsewhere, by the state that the screens share.
   void setAppDir(data::AppDir* appDir) { appDir_ = appDir; }
@@ -142,7 +152,7 @@ private:
   Form* active_ = nullptr;
   std::function<void(Form&)> closeHandler_;
   std::function<void()> stopHandler_;
-  void* context_ = nullptr;
+  Context* context_ = nullptr;
   data::AppDir* appDir_ = nullptr;
   int depth_ = 0;
   bool ended_ = false;

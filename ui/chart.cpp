@@ -1,13 +1,13 @@
 #include "ui/chart.h"
 
-#include "ui/platform.h"
+#include "data/code_page.h"
 
 namespace ui {
 
 namespace {
 
 std::string csvField(const std::string& bytes) {
-  const std::string text = cp1252ToUtf8(bytes);
+  const std::string text = data::cp1252ToUtf8(bytes);
   if (text.find_first_of(",\"\r\n") == std::string::npos)
     return text;
   std::string quoted = "\"";

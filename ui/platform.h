@@ -102,10 +102,4 @@ private:
 /// high, wrapping at blanks to `width`, CR LF starting a new line, an empty text one line.
 int fixedTextHeight(std::string_view text, int width);
 
-/// Windows-1252 bytes to UTF-8, for showing and printing texts.
-std::string cp1252ToUtf8(std::string_view bytes);
-/// UTF-8 to Windows-1252; characters the code page lacks become '?'. Returns false in `ok`
-/// when any character was replaced.
-std::string utf8ToCp1252(std::string_view utf8, bool* ok = nullptr);
-
 } // namespace ui

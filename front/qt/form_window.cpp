@@ -1,5 +1,6 @@
 #include "front/qt/form_window.h"
 
+#include "data/code_page.h"
 #include "front/qt/accessibility.h"
 #include "front/qt/answers.h"
 #include "front/qt/chart_view.h"
@@ -903,7 +904,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     const QString text = keyEvent->text();
     if (!text.isEmpty()) {
       bool exact = true;
-      const std::string bytes = ui::utf8ToCp1252(text.left(1).toStdString(), &exact);
+      const std::string bytes = data::utf8ToCp1252(text.left(1).toStdString(), &exact);
       if (!bytes.empty() && exact) {
         emitEvent(key, ControlEvent::KeyPress, static_cast<unsigned char>(bytes[0]));
       }

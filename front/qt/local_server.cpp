@@ -2,8 +2,8 @@
 
 #include "data/os_files.h"
 #include "data/writer.h"
-#include "front/qt/app_folder.h"
 #include "front/qt/extras.h"
+#include "front/qt/file_names.h"
 
 #include <QMessageAuthenticationCode>
 #include <QProcess>

@@ -1,5 +1,6 @@
 #include "front/qt/look.h"
 
+#include "data/code_page.h"
 #include "ui/platform.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ QFont fontOf(const ui::Control& control, qreal zoom) {
 }
 
 QString displayText(std::string_view bytes) {
-  QString text = QString::fromStdString(ui::cp1252ToUtf8(bytes));
+  QString text = QString::fromStdString(data::cp1252ToUtf8(bytes));
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return text;

@@ -1,14 +1,16 @@
 // korvat: KORVAT Diagnostic on the desktop.
 #include "app/session.h"
+#include "data/code_page.h"
 #include "data/folder_lock.h"
 #include "data/os_files.h"
-#include "front/qt/app_folder.h"
+#include "front/qt/file_names.h"
 #include "front/qt/local_server.h"
 #include "front/qt/look.h"
 #include "front/qt/pictures.h"
 #include "front/qt/qt_platform.h"
 #include "front/qt/renderer.h"
 #include "front/qt/zoom.h"
+#include "program/app_folder.h"
 #include "program/screens.h"
 
 #include <QApplication>
@@ -168,8 +170,8 @@ int main(int argc, char** argv) {
   std::optional<fs::path> option;
   if (!dataDir.empty())
     option = fs::absolute(dataDir);
-  const front::FolderChoice folder =
-      front::chooseAppFolder(option, exeDir, userDataFolder(), bundles);
+  const program::FolderChoice folder =
+      program::chooseAppFolder(option, exeDir, userDataFolder(), bundles);
   if (!folder.problem.empty()) {
     fail(QString::fromStdString(folder.problem));
     return 1;
@@ -184,12 +186,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvat: %s\n", e.what());
     platform.messageBox(
-        {ui::utf8ToCp1252(e.what()), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
+        {data::utf8ToCp1252(e.what()), ui::Buttons::OK, ui::Icon::Exclamation, ui::kDefaultTitle});
     return 1;
   }
   if (!folder.fillFrom.empty()) {
     try {
-      front::fillFromBank(folder.fillFrom, folder.dir);
+      program::fillFromBank(folder.fillFrom, folder.dir);
     } catch (const std::exception& e) {
       fail(QString::fromStdString("The sample bank could not be copied to " +
                                   data::os::utf8Name(folder.dir) + ":\n" + e.what()));

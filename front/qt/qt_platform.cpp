@@ -1,7 +1,7 @@
 #include "front/qt/qt_platform.h"
 
-#include "front/qt/app_folder.h"
 #include "front/qt/chart_view.h"
+#include "front/qt/file_names.h"
 #include "front/qt/look.h"
 #include "front/qt/renderer.h"
 #include "front/qt/text_layout.h"

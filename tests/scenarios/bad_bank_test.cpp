@@ -1,8 +1,8 @@
 // Hand-broken stores at start-up: each broken one is refused with one message that says what is
 // wrong and where, and the store is left as it was; each odd but valid one runs a question and
 // keeps its bytes.
+#include "data/code_page.h"
 #include "tests/scenarios/series_bank.h"
-#include "ui/platform.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -197,7 +197,7 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const auto quant = s.driver().dump("frm_quant");
   const int slot = std::stoi(quant["fields"]["ps_cur"].get<std::string>());
   EXPECT_EQ(quant["controls"]["rtf_qdesc"]["caption"],
-            ui::cp1252ToUtf8(s.working(FileId::qpsd)[slot].text(2)));
+            data::cp1252ToUtf8(s.working(FileId::qpsd)[slot].text(2)));
   s.run("tick 5\nclick frm_quant Option1\nclick frm_quant cmdnext\nclick frm_quant cmdConfirm");
   EXPECT_EQ(s.messages(), std::vector<std::string>{});
   EXPECT_EQ(s.working(FileId::uspd).size(), 1);

@@ -305,21 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MetricsCase{"narrow_control", "abc", 50, 720}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Text, Cp1252RoundTripsEveryByteTheCodePageDefines) {
-  std::string all;
-  for (int b = 1; b < 256; ++b) {
-    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
-      continue;
-    all += static_cast<char>(b);
-  }
-  bool ok = false;
-  EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(all), &ok), all);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(cp1252ToUtf8("\x93quoted\x94 \x80"), "\u201Cquoted\u201D \u20AC");
-  utf8ToCp1252("\u03C0", &ok); // pi is not in the code page
-  EXPECT_FALSE(ok);
-}
-
 TEST(Random, SameSequenceAtEveryStartAndLastRepeatsTheValue) {
   FixedRandom a, b;
   const double peek = a.last();

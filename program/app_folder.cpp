@@ -1,4 +1,4 @@
-#include "front/qt/app_folder.h"
+#include "program/app_folder.h"
 
 #include "data/files.h"
 #include "data/folder_lock.h"
@@ -7,17 +7,9 @@
 
 #include <algorithm>
 
-namespace front {
+namespace program {
 
 namespace fs = std::filesystem;
-
-fs::path pathOf(const QString& text) {
-  return fs::path(text.toStdU16String());
-}
-
-QString textOf(const fs::path& name) {
-  return QString::fromStdU16String(name.u16string());
-}
 
 bool holdsStore(const fs::path& dir) {
   std::error_code ec;
@@ -129,4 +121,4 @@ int fillFromBank(const fs::path& bank, const fs::path& dir) {
   return copied;
 }
 
-} // namespace front
+} // namespace program

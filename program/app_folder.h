@@ -1,19 +1,13 @@
-// Which folder holds the candidate's files: the store, the working copies and the login file.
+// Which folder holds the candidate's files (the store, the working copies and the login file),
+// and filling it from the bundled bank at the first start: the same for every front end.
 #pragma once
 
-#include <QString>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace front {
-
-/// The file or folder name Qt's text stands for, every character kept on every system (the
-/// system's narrow encoding of names may lack some: Windows's ANSI code pages do).
-std::filesystem::path pathOf(const QString& text);
-/// Qt's text for a file or folder name.
-QString textOf(const std::filesystem::path& name);
+namespace program {
 
 /// Whether `dir` holds a store (its question plan, dqtemp1.dll, marks one).
 bool holdsStore(const std::filesystem::path& dir);
@@ -44,4 +38,4 @@ FolderChoice chooseAppFolder(const std::optional<std::filesystem::path>& option,
 /// files were copied; throws std::filesystem::filesystem_error or data::DataError on failure.
 int fillFromBank(const std::filesystem::path& bank, const std::filesystem::path& dir);
 
-} // namespace front
+} // namespace program

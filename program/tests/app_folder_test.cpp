@@ -1,7 +1,7 @@
 #include "data/files.h"
 #include "data/folder_lock.h"
 #include "data/table.h"
-#include "front/qt/app_folder.h"
+#include "program/app_folder.h"
 #include "tests/support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(AppFolder, ChoiceFollowsTheOptionTheProgramFolderAndTheUserFolder) {
       makeStore(user);
     if (c.secondBundleStore)
       makeStore(bundle2);
-    const auto choice = front::chooseAppFolder(
+    const auto choice = program::chooseAppFolder(
         c.option ? std::optional<fs::path>(option) : std::nullopt, exe, user, {bundle1, bundle2});
     const fs::path expectedDir = std::string(c.expectedDir) == "option" ? option
                                  : std::string(c.expectedDir) == "exe"  ? exe
@@ -72,7 +72,7 @@ TEST(AppFolder, AFolderWithSomeStoreFilesButNotAllNamesWhatIsMissing) {
   fs::remove(data::storePath(dir, data::FileId::vrmd));
   fs::remove(data::storePath(dir, data::FileId::lin));
   for (const bool asOption : {true, false}) {
-    const auto choice = front::chooseAppFolder(
+    const auto choice = program::chooseAppFolder(
         asOption ? std::optional<fs::path>(dir) : std::nullopt, {}, dir, {bundle});
     EXPECT_EQ(choice.dir, dir);
     EXPECT_TRUE(choice.fillFrom.empty());
@@ -83,14 +83,14 @@ TEST(AppFolder, AFolderWithSomeStoreFilesButNotAllNamesWhatIsMissing) {
         << choice.problem;
   }
   // A folder that holds a store whole is used as it is.
-  const auto whole = front::chooseAppFolder(bundle, {}, dir, {});
+  const auto whole = program::chooseAppFolder(bundle, {}, dir, {});
   EXPECT_TRUE(whole.problem.empty()) << whole.problem;
   EXPECT_TRUE(whole.fillFrom.empty());
 }
 
 TEST(AppFolder, MissingOptionFolderIsAProblem) {
   support::TempDir temp;
-  const auto choice = front::chooseAppFolder(temp.path() / "absent", temp.path(), temp.path(), {});
+  const auto choice = program::chooseAppFolder(temp.path() / "absent", temp.path(), temp.path(), {});
   EXPECT_FALSE(choice.problem.empty());
 }
 
@@ -98,7 +98,7 @@ TEST(AppFolder, AnOptionNamingAFileSaysSo) {
   support::TempDir temp;
   const fs::path file = temp.path() / "results.txt";
   data::writeFileAtomic(file, "x");
-  const auto choice = front::chooseAppFolder(file, temp.path(), temp.path(), {});
+  const auto choice = program::chooseAppFolder(file, temp.path(), temp.path(), {});
   EXPECT_NE(choice.problem.find(file.string() + " is not a folder"), std::string::npos)
       << choice.problem;
   EXPECT_EQ(choice.problem.find("does not exist"), std::string::npos) << choice.problem;
@@ -110,7 +110,7 @@ TEST(AppFolder, FillingLeavesTheBanksLockFileBehind) {
   makeStore(bank);
   data::writeFileAtomic(bank / data::kLockFile, "");
   const fs::path user = temp.path() / "user";
-  EXPECT_EQ(front::fillFromBank(bank, user), static_cast<int>(data::kAllFiles.size()));
+  EXPECT_EQ(program::fillFromBank(bank, user), static_cast<int>(data::kAllFiles.size()));
   EXPECT_FALSE(fs::exists(user / data::kLockFile));
 }
 
@@ -122,10 +122,10 @@ TEST(AppFolder, FillingCopiesWhatIsMissingAndKeepsTheCandidatesFiles) {
   fs::create_directories(user);
   // Results of an earlier series, left when the plan file was lost.
   data::writeFileAtomic(data::storePath(user, data::FileId::tsgd), "1,#TRUE#\r\n");
-  EXPECT_EQ(front::fillFromBank(bank, user), static_cast<int>(data::kAllFiles.size()) - 1);
-  EXPECT_TRUE(front::holdsStore(user));
+  EXPECT_EQ(program::fillFromBank(bank, user), static_cast<int>(data::kAllFiles.size()) - 1);
+  EXPECT_TRUE(program::holdsStore(user));
   EXPECT_EQ(data::readFile(data::storePath(user, data::FileId::tsgd)), "1,#TRUE#\r\n");
-  EXPECT_EQ(front::fillFromBank(bank, user), 0);
+  EXPECT_EQ(program::fillFromBank(bank, user), 0);
 }
 
 } // namespace
