@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kHeader = "KORVAT interrupted test 1";
 /// Far more than a journal ever holds; anything larger is not one, and is never read whole.
-constexpr std::uintmax_t kLargestJournal = 64 * 1024;
+constexpr std::uintmax_t kLargestJournal = std::uintmax_t{64} * 1024;
 
 using Entries = std::map<std::string, std::string, std::less<>>;
 

@@ -233,7 +233,7 @@ OnScreen verbalQuestion(Sitting& s, const Json& d) {
 
 class Candidates {
 public:
-  Candidates(const SimulationOptions& options, int tests) : options_(options), tests_(tests) {}
+  explicit Candidates(int tests) : tests_(tests) {}
 
   Run sit(const Candidate& candidate, const fs::path& dir, unsigned seed) {
     Run run{candidate, {}, {}, {}};
@@ -371,7 +371,6 @@ private:
       result.scaled = last;
   }
 
-  const SimulationOptions& options_;
   int tests_;
   std::mt19937 random_;
 };
@@ -585,7 +584,7 @@ int simulate(const fs::path& dir, const SimulationOptions& options, std::ostream
   out << "simulating " << tests << " tests for " << options.candidates.size() << " candidates on "
       << dir.generic_string() << " (seed " << options.seed << ")\n";
   std::vector<Run> runs;
-  Candidates sitter(options, tests);
+  Candidates sitter(tests);
   bool failed = false;
   for (std::size_t i = 0; i < options.candidates.size(); ++i) {
     const fs::path appDir = base.path() / ("candidate" + std::to_string(i + 1));

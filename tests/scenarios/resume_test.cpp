@@ -324,8 +324,9 @@ TEST(Resume, StoppedInTheMiddleOfAnySaveResumedAndFinishedLeavesTheSameRecords) 
 
   int stops = 0;
   for (const auto& [what, isEvent] : events) {
+    const auto& matches = isEvent;
     const auto line =
-        std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return isEvent(l.text); });
+        std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return matches(l.text); });
     ASSERT_NE(line, lines.end()) << what;
     ASSERT_LE(line->firstWrite, line->lastWrite) << what << " writes nothing";
     for (int n = line->firstWrite; n <= line->lastWrite; ++n) {
@@ -461,7 +462,7 @@ TEST_P(ResumeState, TheScreenGoesOnWhereItStopped) {
     // question already answered.
     if (field == "q_time" || field == "sel_ans")
       continue;
-    EXPECT_EQ(value, got.value(field, nlohmann::json())) << field;
+    EXPECT_EQ(value, got.value(field, nlohmann::ordered_json())) << field;
   }
   // Every control as it was, the clock within 15 seconds.
   for (const auto& [control, was] : before["controls"].items()) {
