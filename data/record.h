@@ -55,6 +55,48 @@ public:
 /// Integers (16- and 32-bit and truth values) are held as int32; text as bytes; dates as Date.
 using Value = std::variant<std::string, std::int32_t, Date>;
 
+/// The line a record was last read or written as (CR LF included), for one layout, so a save
+/// formats only the records that changed since. Lines of records read together stay in the
+/// file's bytes they were read from, where unchanged neighbours lie side by side and a save
+/// writes them as one piece; a number rewritten at its own length is rewritten there. That is
+/// sound because the bytes of a line belong to one record: a kept line can be moved to another
+/// record, never copied.
+class KeptLine {
+public:
+  KeptLine() = default;
+  KeptLine(const KeptLine&) = delete;
+  KeptLine& operator=(const KeptLine&) = delete;
+  KeptLine(KeptLine&& other) noexcept;
+  KeptLine& operator=(KeptLine&& other) noexcept;
+  ~KeptLine() = default;
+
+  /// The line kept for `layout`; nullptr when none is (the record changed since).
+  const std::string_view* lineFor(const Layout& layout) const {
+    return layout_ == &layout ? &line_ : nullptr;
+  }
+  /// The layout the line is kept for; nullptr when none is kept.
+  const Layout* layout() const { return layout_; }
+  /// Keeps `line`, which lies in the bytes `owner` holds, as the line for `layout`.
+  void keep(const Layout& layout, std::shared_ptr<std::string> owner, std::string_view line);
+  /// Keeps `line` as the line for `layout`, in bytes of its own.
+  void keepOwn(const Layout& layout, std::string line);
+  /// Forgets the line: the record changed.
+  void drop() { layout_ = nullptr; }
+  /// The line, which a change left as it is or brought in step by replace, is kept for
+  /// `layout` again.
+  void keepFor(const Layout& layout) { layout_ = &layout; }
+  /// Replaces the bytes from `start` to `end` of the line by `text`: where they lie when the
+  /// length stays, else in a new line of its own. The line stays kept for its layout.
+  void replace(std::size_t start, std::size_t end, std::string_view text);
+  /// The line itself, whether or not kept for a layout.
+  std::string_view text() const { return line_; }
+
+private:
+  std::shared_ptr<std::string> owner_;
+  std::string_view line_;
+  const Layout* layout_ = nullptr;
+};
+
 /// One record of a layout. Field numbers are 1-based, as in the file layouts. The accessors
 /// throw std::out_of_range for a field number outside 1..fieldCount() and std::logic_error for
 /// a field held as another kind (text, number, date); i16 throws std::overflow_error for a
@@ -65,8 +107,8 @@ public:
   /// A copy has the fields only: the line kept for a record is its own to rewrite in place.
   Record(const Record& other) : values_(other.values_) {}
   Record& operator=(const Record& other);
-  Record(Record&& other) noexcept;
-  Record& operator=(Record&& other) noexcept;
+  Record(Record&& other) noexcept = default;
+  Record& operator=(Record&& other) noexcept = default;
   ~Record() = default;
   /// A record of `layout` with every field empty, 0 or False.
   explicit Record(const Layout& layout);
@@ -94,15 +136,8 @@ private:
   /// Brings the kept line in step with the number field `field` just changed, or drops it.
   void numberChanged(int field);
   std::vector<Value> values_;
-  // The record's line (CR LF included) as formatRecords last wrote it for `lineLayout_`, so a
-  // save formats only the records that changed since; any change to a field drops it. The
-  // lines of records read together stay where they were read, in the file's bytes that they
-  // share: unchanged neighbours lie side by side, and a save writes them as one piece. A number
-  // rewritten at the same length is rewritten there; no other record reads those bytes, since
-  // a copy keeps no line and a move takes it along.
-  mutable std::shared_ptr<std::string> lineOwner_;
-  mutable std::string_view line_;
-  mutable const Layout* lineLayout_ = nullptr;
+  // Any change to a field drops the line, or rewrites a number in it.
+  mutable KeptLine kept_;
 };
 
 /// The bytes of a field as a message quotes them: every control character (a NUL, a line break)
