@@ -7,6 +7,8 @@
 #include "data/folder_lock.h"
 #include "data/schema.h"
 #include "drive/driver.h"
+#include "results/scoring.h"
+#include "sections/common/timed_section.h"
 
 #include <algorithm>
 #include <array>
@@ -145,6 +147,11 @@ public:
     return j.value("loaded", false) && j.value("visible", false);
   }
   bool ended() const { return driver_->ended(); }
+  /// The screen `form` when it is loaded, else nullptr.
+  const ui::Form* screen(const std::string& form) const {
+    const ui::Form* f = driver_->app().existing(form);
+    return f && f->loaded() ? f : nullptr;
+  }
   /// The message boxes shown since the last call.
   std::vector<std::string> takeMessages() { return std::exchange(messages_, {}); }
 
@@ -178,57 +185,54 @@ private:
   std::vector<std::string> messages_;
 };
 
-std::string shown(const Json& dump, const std::string& control) {
-  const Json& c = dump["controls"][control];
-  if (c.contains("caption"))
-    return c["caption"].get<std::string>();
-  return c.value("text", "");
-}
-
-int field(const Json& dump, const char* name) {
-  return std::atoi(dump["fields"].value(name, "0").c_str());
-}
-
-/// The bank record of the question on screen: its right option and level, 0 when unknown.
+/// The bank record of the question on screen: its right option and level.
 struct OnScreen {
+  sections::QuestionOnScreen question;
   int correct = 0;
   int level = 0;
 };
 
-/// The item at record `cur` of bank S, when there is one.
-template <class S> OnScreen itemAt(Sitting& s, int cur) {
-  const data::ConstRows<S> bank = s.bank<S>();
-  if (cur >= 1 && cur < bank.next())
-    return {bank[cur].get(S::answer), bank[cur].get(S::level)};
-  return {};
-}
-
-OnScreen quantQuestion(Sitting& s, const Json& d) {
-  const std::string type = d["fields"].value("q_type", "");
-  if (type == "P")
-    return itemAt<data::Qpsd>(s, field(d, "ps_cur"));
-  if (type == "D")
-    return itemAt<data::Qdsmd>(s, field(d, "ds_cur"));
-  return {};
-}
-
-/// The Verbal question on screen: Sentence Correction and Critical Reasoning by where the
-/// screen holds it in its bank, Reading Comprehension by its question code and its passage.
-OnScreen verbalQuestion(Sitting& s, const Json& d) {
-  const std::string type = d["fields"].value("q_type", "");
-  if (type == "C") {
-    // The code is the first field of each question; the level is its passage's.
-    const std::string id = data::utf8ToCp1252(d["fields"].value("q_id", ""));
-    const data::ConstRows<Vcmd> vcmd = s.bank<Vcmd>();
-    for (int r = 1; r < vcmd.next(); ++r) {
-      if (vcmd[r].get(Vcmd::id) == id)
-        return {vcmd[r].get(Vcmd::answer), s.passageLevel(vcmd[r].get(Vcmd::passage))};
-    }
-    return {};
+/// The item `id` of bank S; nothing when the bank has none.
+template <class S>
+std::optional<std::pair<int, int>> keyAndLevel(data::ConstRows<S> bank, const std::string& id) {
+  for (int r = 1; r < bank.next(); ++r) {
+    if (bank[r].get(S::id) == id)
+      return std::pair<int, int>{bank[r].get(S::answer), bank[r].get(S::level)};
   }
-  if (type == "S")
-    return itemAt<data::Vsmd>(s, field(d, "vs_cur"));
-  return itemAt<data::Vrmd>(s, field(d, "vr_cur"));
+  return std::nullopt;
+}
+
+/// The question section `form` has on screen, with its key and level from its bank. Throws when
+/// the screen has none or its bank does not hold it: a sitting that cannot tell what it
+/// answers would report nonsense.
+OnScreen questionOn(Sitting& s, const std::string& form) {
+  const auto* section = dynamic_cast<const sections::TimedSection*>(s.screen(form));
+  const std::optional<sections::QuestionOnScreen> q =
+      section ? section->questionOnScreen() : std::nullopt;
+  if (!q)
+    throw std::runtime_error(form + " has no question on screen to answer");
+  std::optional<std::pair<int, int>> found;
+  if (q->type == "P") {
+    found = keyAndLevel(s.bank<data::Qpsd>(), q->id);
+  } else if (q->type == "D") {
+    found = keyAndLevel(s.bank<data::Qdsmd>(), q->id);
+  } else if (q->type == "S") {
+    found = keyAndLevel(s.bank<data::Vsmd>(), q->id);
+  } else if (q->type == "R") {
+    found = keyAndLevel(s.bank<data::Vrmd>(), q->id);
+  } else if (q->type == "C") {
+    // The level of a passage question is its passage's.
+    const data::ConstRows<Vcmd> vcmd = s.bank<Vcmd>();
+    for (int r = 1; r < vcmd.next() && !found; ++r) {
+      if (vcmd[r].get(Vcmd::id) == q->id)
+        found = {vcmd[r].get(Vcmd::answer), s.passageLevel(vcmd[r].get(Vcmd::passage))};
+    }
+  }
+  if (!found) {
+    throw std::runtime_error(form + " shows question \"" + data::cp1252ToUtf8(q->id) +
+                             "\" of type " + q->type + ", which its bank does not hold");
+  }
+  return {*q, found->first, found->second};
 }
 
 class Candidates {
@@ -309,8 +313,7 @@ private:
   }
 
   void answer(Sitting& s, const std::string& form, bool verbal, Run& run) {
-    const Json d = s.dump(form);
-    const OnScreen q = verbal ? verbalQuestion(s, d) : quantQuestion(s, d);
+    const OnScreen q = questionOn(s, form);
     const double p = chanceOfRight(run.candidate.ability, q.level);
     int choice = 0;
     if (q.correct >= 1 && q.correct <= 5 && uniform() < p) {
@@ -332,11 +335,11 @@ private:
     const data::ConstRow<Uspd> r = responses[responses.size()];
     Asked a;
     a.verbal = verbal;
-    a.q_no = field(d, "q_no");
+    a.q_no = q.question.number;
     a.type = r.get(Uspd::type).empty() ? '?' : r.get(Uspd::type)[0];
     a.id = data::cp1252ToUtf8(r.get(Uspd::questionId));
-    a.asked = field(d, "req_level");
-    a.found = field(d, "q_level");
+    a.asked = q.question.levelAsked;
+    a.found = q.question.levelFound;
     a.right = r.get(Uspd::correctAnswer) == r.get(Uspd::chosenAnswer);
     run.asked.push_back(a);
   }
@@ -353,22 +356,12 @@ private:
     if (!s.onView("frm_summary"))
       throw std::runtime_error("the summary did not come up after test " +
                                std::to_string(result.test));
-    // The scaled score of a test is on the total line after its pair of section records.
-    std::istringstream list(shown(s.dump("frm_summary"), "rtf_summary"));
-    std::string line;
-    std::string last;
-    int totals = 0;
-    while (std::getline(list, line)) {
-      if (line.find("Total Score") != std::string::npos) {
-        ++totals;
-        const auto tab = line.find_last_of('\t');
-        last = line.substr(tab == std::string::npos ? 0 : tab + 1);
-        while (!last.empty() && (last.back() == '\r' || last.back() == ' '))
-          last.pop_back();
-      }
-    }
-    if (totals * 2 == tdd.size())
-      result.scaled = last;
+    // The scaled score of a test is the summary's score of its pair of section records.
+    const results::SummaryList list =
+        results::buildSummaryList(tdd, [](const data::Date&) { return std::string(); });
+    if (!list.pairScores.empty() &&
+        list.pairScores.size() * 2 == static_cast<std::size_t>(tdd.size()))
+      result.scaled = std::to_string(list.pairScores.back());
   }
 
   int tests_;

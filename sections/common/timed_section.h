@@ -11,6 +11,8 @@
 #include "sections/common/engine.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sections {
@@ -40,8 +42,25 @@ struct SectionSetup {
   const char* next;
 };
 
+/// The question a section has on screen, as tools that sit a test read it.
+struct QuestionOnScreen {
+  /// Its type code as its response record carries it: "P", "D", "S", "R" or "C".
+  std::string type;
+  /// Its code in its bank.
+  std::string id;
+  /// Its number in the section.
+  int number = 0;
+  /// The level the section asked for, and the level of the question it found.
+  int levelAsked = 0;
+  int levelFound = 0;
+};
+
 class TimedSection : public app::Screen {
 public:
+  /// The question on screen; nothing while none is (the section has not shown one yet, or a
+  /// plan entry showed none).
+  virtual std::optional<QuestionOnScreen> questionOnScreen() const = 0;
+
   TimedSection(ui::Application& app, const char* name, const SectionSetup& setup);
 
   /// What the journal of the section holds now (see app/journal.h).

@@ -226,6 +226,17 @@ std::vector<std::pair<std::string, std::string>> frm_quant::fields() const {
           {"first_display", std::to_string(first_display)}};
 }
 
+std::optional<sections::QuestionOnScreen> frm_quant::questionOnScreen() const {
+  const std::string* id = nullptr;
+  if (q_type == "P" && ps_cur >= 1 && ps_cur < qpsd.next())
+    id = &qpsd[ps_cur].get(Qpsd::id);
+  else if (q_type == "D" && ds_cur >= 1 && ds_cur < qdsmd.next())
+    id = &qdsmd[ds_cur].get(Qdsmd::id);
+  if (!id || !loaded())
+    return std::nullopt;
+  return sections::QuestionOnScreen{q_type, *id, q_no, req_level, q_level};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The question loop
 

@@ -65,6 +65,8 @@ public:
   void setCheckBox();
   /// Makes the answer boxes one line high and places them (Data Sufficiency).
   void setRtfBox();
+  std::optional<sections::QuestionOnScreen> questionOnScreen() const override;
+
   /// Writes the section result and marks the test taken.
   void Update_Test() { writeResult(); }
 

@@ -217,6 +217,19 @@ std::vector<std::pair<std::string, std::string>> frm_verbal::fields() const {
           {"clock_stopped", clock_stopped ? "True" : "False"}};
 }
 
+std::optional<sections::QuestionOnScreen> frm_verbal::questionOnScreen() const {
+  if (!section_started || !loaded())
+    return std::nullopt;
+  // The type and code as the response to it records them (see cmdConfirm_Click).
+  if (q_type == "C" && !q_id.empty())
+    return sections::QuestionOnScreen{"C", q_id, q_no, req_level, q_level};
+  if (q_type == "S" && vs_cur >= 1 && vs_cur < vs_end)
+    return sections::QuestionOnScreen{"S", vsmd[vs_cur].get(Vsmd::id), q_no, req_level, q_level};
+  if (trimUpper(q_type) == "R" && vr_cur >= 1 && vr_cur < vr_end)
+    return sections::QuestionOnScreen{"R", vrmd[vr_cur].get(Vrmd::id), q_no, req_level, q_level};
+  return std::nullopt;
+}
+
 void frm_verbal::CMD_PROCEED_Click() {
   (*this)("Picture1").setVisible(true);
   show_controls();

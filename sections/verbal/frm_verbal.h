@@ -31,6 +31,7 @@ public:
 
   void Form_Load() override;
   void Form_Activate() override;
+  std::optional<sections::QuestionOnScreen> questionOnScreen() const override;
   /// The question on screen, its levels and times, for the driver's dump.
   std::vector<std::pair<std::string, std::string>> fields() const override;
 

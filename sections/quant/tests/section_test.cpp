@@ -1,6 +1,7 @@
 // Whole Quantitative sections driven through the headless program on small banks.
 #include "app/session.h"
 #include "sections/common/engine.h"
+#include "sections/common/timed_section.h"
 #include "sections/quant/figures.h"
 #include "sections/quant/quant_rules.h"
 #include "tests/support/scenario.h"
@@ -158,6 +159,32 @@ TEST_F(QuantSection, TimeOverAtQuestion20DeductsNineAndUnloadsTheScreen) {
   EXPECT_EQ(results[1].i32(3), 4500);
   EXPECT_EQ(results[1].i32(4), app::roundHalfEven(reached - 9.0));
   EXPECT_EQ(s.working(FileId::uspd).size(), 19);
+}
+
+TEST_F(QuantSection, TheQuestionOnScreenIsTheOneItsResponseRecords) {
+  bank("PD" + std::string(35, 'P'), 8);
+  enter();
+  auto onScreen = [&] {
+    const auto* section =
+        dynamic_cast<const sections::TimedSection*>(s.driver().app().existing("frm_quant"));
+    return section ? section->questionOnScreen() : std::nullopt;
+  };
+  for (int q = 1; q <= 2; ++q) {
+    SCOPED_TRACE(q);
+    const auto shown = onScreen();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->number, q);
+    EXPECT_EQ(shown->levelAsked, std::stoi(field("req_level")));
+    EXPECT_EQ(shown->levelFound, std::stoi(field("q_level")));
+    s.run(answer(kRight));
+    const auto uspd = data::TableOf<data::Uspd>(s.working(FileId::uspd));
+    const data::ConstRow<data::Uspd> response = uspd[uspd.size()];
+    EXPECT_EQ(shown->type, response.get(data::Uspd::type));
+    EXPECT_EQ(shown->id, response.get(data::Uspd::questionId));
+    EXPECT_EQ(shown->levelFound, response.get(data::Uspd::level));
+  }
+  s.run("answer Yes\nclick frm_quant cmdexitsection");
+  EXPECT_FALSE(onScreen().has_value()) << "no question once the section has ended";
 }
 
 TEST_F(QuantSection, ElapsedSecondsPastTheEndEndTheSectionAtTheNextTick) {
