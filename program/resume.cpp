@@ -96,8 +96,10 @@ std::optional<Interrupted> findInterrupted(data::AppDir& dir) {
     }
   }
   const int answered = static_cast<int>(answers.size());
-  // The files may hold one answer more than the journal: the crash came between the two.
-  if (answered < j.answered || answered > j.answered + 1)
+  // The files may hold answers the journal does not count yet: it is written every ten seconds
+  // of the section, not with each answer. Going on gives each of them again, and stops on the
+  // first the section would not have asked.
+  if (answered < j.answered)
     throw app::JournalError("it does not match the answers in the test files");
   checkAnswers(dir, j, answers);
 

@@ -68,8 +68,10 @@ void restoreCountdown(Countdown& clock, ui::Control& label, int seconds) {
 }
 
 void restoreHandshake(Handshake& handshake, ui::Form& form, const app::Journal& journal) {
-  handshake.next_pressed = journal.nextPressed;
-  handshake.changed_after_next = journal.changedAfterNext;
+  // Both switches only ever turn on in a section: the answers given again may have turned
+  // them on since the journal was written.
+  handshake.next_pressed = handshake.next_pressed || journal.nextPressed;
+  handshake.changed_after_next = handshake.changed_after_next || journal.changedAfterNext;
   if (journal.nextPressed)
     form("cmdnext").setBackColour(ui::kActiveBorder);
 }

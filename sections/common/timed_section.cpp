@@ -235,11 +235,13 @@ void TimedSection::resumeFrom(const app::Journal& j, const std::vector<data::Rec
     if (!loaded())
       return; // that was the last answer; the section has ended as it was ending
   }
+  // The journal is written every ten seconds, not with each answer: the answers it has not
+  // counted are on file and were just given again, and with them what they change (the
+  // handshake, the question's time, the directions page being away).
+  const bool answeredSince = static_cast<int>(answers.size()) != j.answered;
   restoreHandshake(handshake, *this, j);
-  // The answer of the question on screen may have reached the files after the journal did;
-  // the next question had then just come up.
-  q_time = static_cast<int>(answers.size()) == j.answered ? j.questionSeconds : 0;
-  if (!answers.empty() && j.directions)
+  q_time = answeredSince ? 0 : j.questionSeconds;
+  if (!answers.empty() && j.directions && !answeredSince)
     showDirections();
   saveJournal();
 }

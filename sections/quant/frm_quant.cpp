@@ -405,7 +405,6 @@ void frm_quant::cmdConfirm_Click() {
   q_time = 0;
   (*this)("cmdnext").setEnabled(false);
   showQuestionNumber();
-  saveJournal();
 }
 
 template <class S> void frm_quant::recordAnswer(data::TableOf<S>& bank, int cur) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -302,10 +303,11 @@ void frm_verbal::cmdConfirm_Click() {
   for (int n = 1; n <= 5; ++n)
     option(n).setValue(0);
 
-  // The item answered, when one is on screen.
+  // The item answered, when one is on screen, and the save of its used flag.
   const std::string* id = nullptr;
   std::int16_t correct = 0;
   const char* type = nullptr;
+  std::function<void()> saveUsed;
   if (q_type == "C") {
     // A "C" entry that opened no passage shows no question, so it records nothing.
     const int answered = passage.answered();
@@ -316,7 +318,7 @@ void frm_verbal::cmdConfirm_Click() {
           break;
         }
       }
-      data::saveLater(appDir(), data::FileId::vcmd, vcmd);
+      saveUsed = [this] { data::saveLater(appDir(), data::FileId::vcmd, vcmd); };
       id = &vcmd[answered].get(Vcmd::id);
       correct = vcmd[answered].get(Vcmd::answer);
       type = "C";
@@ -324,7 +326,7 @@ void frm_verbal::cmdConfirm_Click() {
   } else if (q_type == "S") {
     if (vs_cur >= 1 && vs_cur < vs_end) {
       vsmd[vs_cur].set(Vsmd::used, true);
-      data::saveLater(appDir(), data::FileId::vsmd, vsmd);
+      saveUsed = [this] { data::saveLater(appDir(), data::FileId::vsmd, vsmd); };
       id = &vsmd[vs_cur].get(Vsmd::id);
       correct = vsmd[vs_cur].get(Vsmd::answer);
       type = "S";
@@ -332,7 +334,7 @@ void frm_verbal::cmdConfirm_Click() {
   } else if (trimUpper(q_type) == "R") {
     if (vr_cur >= 1 && vr_cur < vr_end) {
       vrmd[vr_cur].set(Vrmd::used, true);
-      data::saveLater(appDir(), data::FileId::vrmd, vrmd);
+      saveUsed = [this] { data::saveLater(appDir(), data::FileId::vrmd, vrmd); };
       id = &vrmd[vr_cur].get(Vrmd::id);
       correct = vrmd[vr_cur].get(Vrmd::answer);
       type = "R";
@@ -342,12 +344,15 @@ void frm_verbal::cmdConfirm_Click() {
   if (id) {
     auto response = responseFor(*id, correct, sel_ans, type, q_level);
     if (!answeredAgain(response)) {
-      // Written at once, before the used flags put off to the end of the event: a crash between
-      // leaves an answer whose item is still free, which going on repairs.
-      data::TableOf<data::Uspd> responses(data::loadTable(appDir(), data::FileId::uspd));
-      responses.add(std::move(response));
-      data::saveTable(appDir(), data::FileId::uspd, responses);
+      // The responses are read again at every answer, as the section always has. The response
+      // is saved before the used flags, in the same batch: its file is put in place first, so a
+      // crash between leaves an answer whose item is still free, which going on repairs, never
+      // an item taken without an answer.
+      uspd = data::loadTable(appDir(), data::FileId::uspd);
+      uspd.add(std::move(response));
+      data::saveLater(appDir(), data::FileId::uspd, uspd);
     }
+    saveUsed();
 
     ans_flag = sel_ans == correct ? 1 : 0;
     I_score = answerPoints(req_level, ans_flag);
@@ -377,7 +382,6 @@ void frm_verbal::cmdConfirm_Click() {
   q_time = 0;
   (*this)("cmdnext").setEnabled(false);
   (*this)("lab_q_no").setCaption(counterText(q_no));
-  saveJournal();
 }
 
 // ---------------------------------------------------------------------------------------------

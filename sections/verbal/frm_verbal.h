@@ -130,6 +130,8 @@ private:
   data::TableOf<data::Vsmd> vsmd;
   data::TableOf<data::Cdd> cdd;
   data::TableOf<data::Vcmd> vcmd;
+  /// The responses, the earlier tests' among them, as read at the last answer.
+  data::TableOf<data::Uspd> uspd;
   int plan_pos = 1, plan_end = 1;
   int vr_cur = 1, vr_end = 1;
   int vs_cur = 1, vs_end = 1;

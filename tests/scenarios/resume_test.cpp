@@ -704,6 +704,26 @@ TEST_P(UntrustedJournal, IsReportedAndTheTestDiscarded) {
   expectWorkingFilesAreTheStore(s);
 }
 
+// The journal is written every ten seconds of a section, not with each answer: answers on file
+// that it does not count yet are given again, and the section goes on after the last of them.
+TEST(Resume, AnswersTheJournalDoesNotCountYetAreGivenAgain) {
+  support::Scenario s;
+  s.useSampleStore();
+  s.run(kStart + question("frm_quant", 2) + question("frm_quant", 5) + "tick 3\n");
+  const fs::path file = app::journalPath(s.dir());
+  const std::string text = withEntry(data::readFile(file), "answered", "0");
+  const auto before = s.driver().dump("frm_quant");
+  s.restart();
+  data::writeFileAtomic(file, text);
+  s.run("answer Yes\nstart");
+  ASSERT_EQ(s.messages().size(), 1u);
+  EXPECT_NE(s.messages()[0].find("2 questions answered"), std::string::npos) << s.messages()[0];
+  const auto after = s.driver().dump("frm_quant");
+  ASSERT_TRUE(after["loaded"].get<bool>());
+  EXPECT_EQ(after["fields"]["q_no"], before["fields"]["q_no"]);
+  EXPECT_EQ(after["fields"]["q_time"], "0") << "the question came up after the journal was written";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Journals, UntrustedJournal,
     ::testing::Values(
@@ -720,8 +740,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& t) { return withEntry(t, "plan", "0123456789abcdef"); }},
         BadJournal{"MoreAnswersThanFiles",
                    [](const std::string& t) { return withEntry(t, "answered", "9"); }},
-        BadJournal{"FewerAnswersThanFiles",
-                   [](const std::string& t) { return withEntry(t, "answered", "0"); }},
         BadJournal{"AnswersOfAnotherTest",
                    [](const std::string& t) { return withEntry(t, "test", "4"); }},
         BadJournal{"ResponsesBeyondTheFile",
