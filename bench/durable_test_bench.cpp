@@ -5,9 +5,11 @@
 // leaving from the summary (no commit). The floor: the start-up copy of the eleven
 // store files, then every file the test replaced after its start-up, each at the size the test
 // left it and each written whole with plain system calls (write, fsync, rename, fsync of the
-// folder). Each repetition runs both, in alternating order, so a busy disk or processor weighs
-// on both alike; the counters give the medians and their ratio, in wall-clock and processor
-// time.
+// folder). A second floor writes each event's files as one batch, as the program does: every
+// file written and flushed, then each renamed, then the folder flushed once. Each repetition
+// runs the test and both floors, in turn, so a busy disk or processor weighs on all alike; the
+// counters give the medians and their ratios, in wall-clock and processor time. Where strace is
+// installed, one more run of the test counts its flushes per answer.
 #include "bench/bench_store.h"
 #include "bench/drive_process.h"
 #include "bench/sizes.h"
@@ -17,9 +19,11 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -170,6 +174,97 @@ Run runFloor(const fs::path& store, const bench::WriteTrace& trace) {
   return run;
 }
 
+/// One event's files written as one batch with plain system calls: each written to a temporary
+/// file and flushed, then each renamed over its file, then the folder flushed once.
+void floorBatch(const fs::path& dir, const std::vector<std::pair<fs::path, std::string>>& files) {
+  for (const auto& [file, bytes] : files) {
+    const std::string temp = file.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+      throw std::runtime_error("open " + temp);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0)
+        throw std::runtime_error("write " + temp);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+      throw std::runtime_error("flush " + temp);
+  }
+  for (const auto& [file, bytes] : files) {
+    if (::rename((file.string() + ".tmp").c_str(), file.c_str()) != 0)
+      throw std::runtime_error("rename " + file.string());
+  }
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0 || ::fsync(dfd) != 0 || ::close(dfd) != 0)
+    throw std::runtime_error("flush folder " + dir.string());
+}
+
+/// The floor with one folder flush per event: the start-up copy as in runFloor, then each
+/// traced event's files as one batch.
+Run runBatchFloor(const fs::path& store, const bench::WriteTrace& trace) {
+  bench::WorkDir dir("batch");
+  bench::copyStore(store, dir.path());
+  Run run;
+  double wall = 0;
+  double cpu = 0;
+  auto timed = [&](auto&& work) {
+    const double cpuBefore = cpuNow();
+    const auto before = Clock::now();
+    work();
+    wall += std::chrono::duration<double>(Clock::now() - before).count();
+    cpu += cpuNow() - cpuBefore;
+  };
+  for (data::FileId id : data::kCopyOrder) {
+    timed([&] {
+      bench::floorWrite(data::workingPath(dir.path(), id),
+                        bench::floorRead(data::storePath(dir.path(), id)));
+    });
+  }
+  for (const bench::WriteSet& event : trace.events) {
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const bench::FileWrite& f : event.files) {
+      std::string bytes = trace.lastBytes.at(f.name);
+      bytes.resize(f.size, ' ');
+      files.emplace_back(dir.path() / f.name, std::move(bytes));
+    }
+    timed([&] { floorBatch(dir.path(), files); });
+  }
+  run.ok = true;
+  run.seconds = wall;
+  run.cpuSeconds = cpu;
+  return run;
+}
+
+/// The flushes (fsync and fdatasync) of one replay of the test, counted by strace; -1 when
+/// strace is not installed or fails.
+int countFlushes(const fs::path& store) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0)
+    return -1;
+  bench::WorkDir dir("strace");
+  bench::copyStore(store, dir.path());
+  const fs::path script = dir.path() / "test.script";
+  {
+    std::ofstream out(script);
+    for (const std::string& command : testCommands())
+      out << command << "\n";
+  }
+  const fs::path log = dir.path() / "strace.log";
+  const std::string command = "strace -f -qq -e trace=fsync,fdatasync -o '" + log.string() + "' '" +
+                              KORVAT_DRIVE + "' --dir '" + dir.path().string() + "' '" +
+                              script.string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0)
+    return -1;
+  std::ifstream in(log);
+  int flushes = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos)
+      ++flushes;
+  }
+  return flushes;
+}
+
 void BM_DurableTest(benchmark::State& state) {
   const int questions = static_cast<int>(state.range(0));
   const fs::path& store = bench::cachedStore(questions);
@@ -180,16 +275,21 @@ void BM_DurableTest(benchmark::State& state) {
   }
   // Another build of korvat-drive to run beside this one, as the program was before a change.
   const char* baseline = std::getenv("KORVAT_DRIVE_BASELINE");
-  std::vector<double> test, floor, testCpu, floorCpu, ratios, baseRatios, baseCpu;
+  std::vector<double> test, floor, testCpu, floorCpu, ratios, baseRatios, baseCpu, batch,
+      batchRatios;
   double peakMB = 0;
   bool floorFirst = false;
   for (auto _ : state) {
-    Run t, f;
-    if (floorFirst)
+    Run t, f, b;
+    if (floorFirst) {
       f = runFloor(store, trace);
+      b = runBatchFloor(store, trace);
+    }
     t = replayTest(store);
-    if (!floorFirst)
+    if (!floorFirst) {
+      b = runBatchFloor(store, trace);
       f = runFloor(store, trace);
+    }
     floorFirst = !floorFirst;
     if (baseline && *baseline) {
       const Run b = replayTest(store, baseline);
@@ -205,6 +305,8 @@ void BM_DurableTest(benchmark::State& state) {
     testCpu.push_back(t.cpuSeconds);
     floorCpu.push_back(f.cpuSeconds);
     ratios.push_back(t.seconds / f.seconds);
+    batch.push_back(b.seconds);
+    batchRatios.push_back(t.seconds / b.seconds);
     peakMB = std::max(peakMB, t.peakMB);
     state.SetIterationTime(t.seconds);
   }
@@ -217,6 +319,11 @@ void BM_DurableTest(benchmark::State& state) {
   state.counters["test_cpu_ms"] = median(testCpu) * 1e3;
   state.counters["floor_cpu_ms"] = median(floorCpu) * 1e3;
   state.counters["writes"] = writes;
+  state.counters["batch_floor_ms"] = median(batch) * 1e3;
+  state.counters["batch_ratio"] = median(batchRatios);
+  // Per answer, over the whole test: the start-up's flushes are shared out among the 78.
+  if (const int flushes = countFlushes(store); flushes >= 0)
+    state.counters["fsyncs_per_answer"] = flushes / 78.0;
   if (!baseRatios.empty()) {
     state.counters["baseline_ratio"] = median(baseRatios);
     state.counters["baseline_cpu_ms"] = median(baseCpu) * 1e3;
@@ -229,9 +336,9 @@ void BM_DurableTest(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* env = std::getenv("KORVAT_BENCH_SIZES");
-  // The sizes the goal names unless the run asks for others.
+  // The sizes the goals name, and the sample bank (0), unless the run asks for others.
   if (env == nullptr || *env == '\0')
-    ::setenv("KORVAT_BENCH_SIZES", "200,10000,100000", 1);
+    ::setenv("KORVAT_BENCH_SIZES", "0,200,10000,100000", 1);
   for (int questions : bench::benchSizes()) {
     benchmark::RegisterBenchmark("DurableTest", BM_DurableTest)
         ->Arg(questions)
