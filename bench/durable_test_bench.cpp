@@ -140,9 +140,14 @@ Run runTest(const fs::path& store, bench::WriteTrace* trace) {
   return run;
 }
 
-/// The floor of the test: the start-up copy, then the traced writes.
-Run runFloor(const fs::path& store, const bench::WriteTrace& trace) {
-  bench::WorkDir dir("floor");
+/// One event's files written as one batch with plain system calls: each written to a temporary
+/// file and flushed, then each renamed over its file, then the folder flushed once.
+void floorBatch(const fs::path& dir, const std::vector<std::pair<fs::path, std::string>>& files);
+
+/// The floor of the test: the start-up copy, then the traced writes, each file on its own or,
+/// `batched`, each event's files as one batch.
+Run runFloor(const fs::path& store, const bench::WriteTrace& trace, bool batched = false) {
+  bench::WorkDir dir(batched ? "batch" : "floor");
   bench::copyStore(store, dir.path());
   Run run;
   double wall = 0;
@@ -161,11 +166,18 @@ Run runFloor(const fs::path& store, const bench::WriteTrace& trace) {
     });
   }
   for (const bench::WriteSet& event : trace.events) {
+    // Putting the bytes together is not part of the floor.
+    std::vector<std::pair<fs::path, std::string>> files;
     for (const bench::FileWrite& f : event.files) {
-      // Putting the bytes together is not part of the floor.
       std::string bytes = trace.lastBytes.at(f.name);
       bytes.resize(f.size, ' ');
-      timed([&] { bench::floorWrite(dir.path() / f.name, bytes); });
+      files.emplace_back(dir.path() / f.name, std::move(bytes));
+    }
+    if (batched) {
+      timed([&] { floorBatch(dir.path(), files); });
+    } else {
+      for (const auto& [file, bytes] : files)
+        timed([&] { bench::floorWrite(file, bytes); });
     }
   }
   run.ok = true;
@@ -174,8 +186,6 @@ Run runFloor(const fs::path& store, const bench::WriteTrace& trace) {
   return run;
 }
 
-/// One event's files written as one batch with plain system calls: each written to a temporary
-/// file and flushed, then each renamed over its file, then the folder flushed once.
 void floorBatch(const fs::path& dir, const std::vector<std::pair<fs::path, std::string>>& files) {
   for (const auto& [file, bytes] : files) {
     const std::string temp = file.string() + ".tmp";
@@ -199,42 +209,6 @@ void floorBatch(const fs::path& dir, const std::vector<std::pair<fs::path, std::
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0 || ::fsync(dfd) != 0 || ::close(dfd) != 0)
     throw std::runtime_error("flush folder " + dir.string());
-}
-
-/// The floor with one folder flush per event: the start-up copy as in runFloor, then each
-/// traced event's files as one batch.
-Run runBatchFloor(const fs::path& store, const bench::WriteTrace& trace) {
-  bench::WorkDir dir("batch");
-  bench::copyStore(store, dir.path());
-  Run run;
-  double wall = 0;
-  double cpu = 0;
-  auto timed = [&](auto&& work) {
-    const double cpuBefore = cpuNow();
-    const auto before = Clock::now();
-    work();
-    wall += std::chrono::duration<double>(Clock::now() - before).count();
-    cpu += cpuNow() - cpuBefore;
-  };
-  for (data::FileId id : data::kCopyOrder) {
-    timed([&] {
-      bench::floorWrite(data::workingPath(dir.path(), id),
-                        bench::floorRead(data::storePath(dir.path(), id)));
-    });
-  }
-  for (const bench::WriteSet& event : trace.events) {
-    std::vector<std::pair<fs::path, std::string>> files;
-    for (const bench::FileWrite& f : event.files) {
-      std::string bytes = trace.lastBytes.at(f.name);
-      bytes.resize(f.size, ' ');
-      files.emplace_back(dir.path() / f.name, std::move(bytes));
-    }
-    timed([&] { floorBatch(dir.path(), files); });
-  }
-  run.ok = true;
-  run.seconds = wall;
-  run.cpuSeconds = cpu;
-  return run;
 }
 
 /// The flushes (fsync and fdatasync) of one replay of the test, counted by strace; -1 when
@@ -283,11 +257,11 @@ void BM_DurableTest(benchmark::State& state) {
     Run t, f, b;
     if (floorFirst) {
       f = runFloor(store, trace);
-      b = runBatchFloor(store, trace);
+      b = runFloor(store, trace, true);
     }
     t = replayTest(store);
     if (!floorFirst) {
-      b = runBatchFloor(store, trace);
+      b = runFloor(store, trace, true);
       f = runFloor(store, trace);
     }
     floorFirst = !floorFirst;
