@@ -99,20 +99,13 @@ TEST(Build, MissingSeriesFileGivesFiveTests) {
 // ---------------------------------------------------------------------------------------------
 // Export
 
-std::map<std::string, std::string> filesOf(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(dir))
-    out[e.path().filename().string()] = readText(e.path());
-  return out;
-}
-
 TEST(Export, ThenBuildGivesTheSameStore) {
   support::TempDir tmp;
   buildInto(kTiny, tmp.path() / "store");
   std::vector<Finding> findings = exportStore(tmp.path() / "store", tmp.path() / "src", false);
   EXPECT_TRUE(findings.empty()) << describe(findings);
   buildInto(tmp.path() / "src", tmp.path() / "again");
-  EXPECT_EQ(filesOf(tmp.path() / "again"), filesOf(tmp.path() / "store"));
+  EXPECT_EQ(support::snapshot(tmp.path() / "again"), support::snapshot(tmp.path() / "store"));
 }
 
 TEST(Export, AwkwardTextsSurviveTheRoundTrip) {
@@ -133,7 +126,7 @@ TEST(Export, AwkwardTextsSurviveTheRoundTrip) {
   std::vector<Finding> findings = exportStore(tmp.path() / "store", tmp.path() / "src", false);
   EXPECT_TRUE(findings.empty()) << describe(findings);
   buildInto(tmp.path() / "src", tmp.path() / "again");
-  EXPECT_EQ(filesOf(tmp.path() / "again"), filesOf(tmp.path() / "store"));
+  EXPECT_EQ(support::snapshot(tmp.path() / "again"), support::snapshot(tmp.path() / "store"));
 }
 
 TEST(Export, ReportsWhatASourceCannotHold) {
@@ -418,13 +411,6 @@ std::string quoted(const fs::path& p) {
   return "'" + p.string() + "'";
 }
 
-std::map<std::string, std::string> folder(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = readText(e.path());
-  return files;
-}
-
 TEST(Tool, PipesInPlaceOfFilesAreReportedNotWaitedOn) {
   support::TempDir tmp;
   const fs::path src = copyOfTiny(tmp.path() / "src");
@@ -451,11 +437,11 @@ TEST(Tool, BuildRefusesAFolderOfAStoreOrATestUnlessForced) {
   const fs::path dir = tmp.path() / "candidate";
   buildInto(kTiny, dir);
   writeText(dir / "duserprof.dll", "\"P1\",1,\"Quantitative\",2,2,40,\"P\",3,0\r\n");
-  const auto before = folder(dir);
+  const auto before = support::snapshot(dir);
   const ToolRun refused = bankTool("build " + quoted(kTiny) + " " + quoted(dir));
   EXPECT_EQ(refused.status, 1) << refused.output;
   EXPECT_NE(refused.output.find("--force"), std::string::npos) << refused.output;
-  EXPECT_EQ(folder(dir), before);
+  EXPECT_EQ(support::snapshot(dir), before);
 
   const ToolRun forced = bankTool("build --force " + quoted(kTiny) + " " + quoted(dir));
   EXPECT_EQ(forced.status, 0) << forced.output;
@@ -468,14 +454,14 @@ TEST(Tool, BuildAndSimulateLeaveAFolderHeldByAnotherCopyAlone) {
   const fs::path dir = tmp.path() / "held";
   buildInto(kTiny, dir);
   const data::FolderLock other(dir);
-  const auto before = folder(dir);
+  const auto before = support::snapshot(dir);
   for (const std::string& command :
        {"build --force " + quoted(kTiny) + " " + quoted(dir), "simulate " + quoted(dir)}) {
     SCOPED_TRACE(command);
     const ToolRun run = bankTool(command);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("in use by another copy"), std::string::npos) << run.output;
-    EXPECT_EQ(folder(dir), before);
+    EXPECT_EQ(support::snapshot(dir), before);
   }
 }
 

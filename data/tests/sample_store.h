@@ -1,41 +1,12 @@
-// Test helpers: a small but complete and sound store, and a temporary application folder.
+// Test helper: a small but complete and sound store.
 #pragma once
 
 #include "data/store.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <random>
+#include <cstdint>
 #include <string>
 
 namespace data::testing {
-
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-  TempDir() {
-    // A random name made afresh: create_directory says whether this call made it.
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = std::filesystem::temp_directory_path() /
-              ("korvat-data-" + std::to_string(random()) + std::to_string(random()));
-      if (std::filesystem::create_directory(path_)) {
-        return;
-      }
-    }
-    std::abort();
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
 
 inline void fillOptions(Record& r, const std::string& id, int first) {
   for (int i = 0; i < 5; ++i) {
@@ -140,13 +111,6 @@ inline StoreTables sampleStore() {
     s.of(FileId::tsgd).add(r);
   }
   return s;
-}
-
-/// Writes the tables as the store files of `appDir`.
-inline void writeStore(const std::filesystem::path& appDir, const StoreTables& store) {
-  for (FileId id : kCopyOrder) {
-    saveTable(storePath(appDir, id), store.of(id));
-  }
 }
 
 } // namespace data::testing

@@ -152,14 +152,6 @@ void PrintTo(const BadBank& bank, std::ostream* out) {
 
 class BadBankTest : public ::testing::TestWithParam<BadBank> {};
 
-std::map<std::string, std::string> folder(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = data::readFile(e.path());
-  }
-  return files;
-}
-
 TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const BadBank& bank = GetParam();
   series::FoldersInMemory inMemory;
@@ -168,7 +160,7 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const fs::path file = data::storePath(s.dir(), bank.file);
   const std::string bytes = bank.edit(data::readFile(file));
   data::writeFileAtomic(file, bytes);
-  const auto before = folder(s.dir());
+  const auto before = support::snapshot(s.dir());
 
   s.run("start");
   if (!bank.expect.empty()) {
@@ -178,7 +170,7 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
     for (const auto& part : bank.expect) {
       EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0];
     }
-    auto after = folder(s.dir());
+    auto after = support::snapshot(s.dir());
     if (bank.parses) {
       // The start-up copy was made before the bank was checked; it is a copy and nothing more.
       for (FileId id : data::kCopyOrder) {

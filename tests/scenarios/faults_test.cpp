@@ -22,15 +22,8 @@ namespace fs = std::filesystem;
 using data::FileId;
 using support::Scenario;
 
-using Files = std::map<std::string, std::string>;
-
-Files storeFiles(const fs::path& dir) {
-  Files files;
-  for (FileId id : data::kCopyOrder) {
-    files[data::storeName(id)] = data::readFile(data::storePath(dir, id));
-  }
-  return files;
-}
+using Files = support::Snapshot;
+using support::storeFiles;
 
 /// Names in the folder other than the store, login and working files (*.dll, *.enc): the
 /// temporary and staged files an interrupted write could leave behind.
@@ -366,13 +359,7 @@ TEST(DeletedFile, AStoreFileDeletedBeforeAnAbandonedTestIsNamedAtTheNextStart) {
   fs::remove(data::storePath(s.dir(), FileId::cdd));
   s.run("answer Yes\nclick frm_quant cmdexit");
   ASSERT_TRUE(s.driver().ended());
-  auto folder = [&] {
-    Files files;
-    for (const auto& e : fs::directory_iterator(s.dir())) {
-      files[e.path().filename().string()] = data::readFile(e.path());
-    }
-    return files;
-  };
+  auto folder = [&] { return support::snapshot(s.dir()); };
   const Files before = folder();
   s.restart();
   s.run("start");
