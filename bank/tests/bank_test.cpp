@@ -111,16 +111,16 @@ TEST(Export, ThenBuildGivesTheSameStore) {
 TEST(Export, AwkwardTextsSurviveTheRoundTrip) {
   support::TempDir tmp;
   BuiltSource built = readSource(kTiny);
-  data::Record& ps = built.store.of(FileId::qpsd)[1];
-  ps.setText(2, "  leading blanks\r\nand a tab\there");
-  ps.setText(3, "yes");
-  ps.setText(4, "- 5, or #6: null");
-  ps.setText(5, "\x80 100 \x85");
-  ps.setText(12, "ends with a line break\r\n");
-  built.store.of(FileId::vsmd)[1].setText(4, "extra: kept");
-  built.store.of(FileId::vrmd)[1].setText(14, "");
-  built.store.of(FileId::vrmd)[1].setText(16, "second spare, first empty");
-  built.store.of(FileId::vcmd)[1].setText(13, "a\rb");
+  const data::Row<data::Qpsd> ps = built.store.rows<data::Qpsd>()[1];
+  ps.set(data::Qpsd::question, "  leading blanks\r\nand a tab\there");
+  ps.set(data::Qpsd::optionA, "yes");
+  ps.set(data::Qpsd::optionB, "- 5, or #6: null");
+  ps.set(data::Qpsd::optionC, "\x80 100 \x85");
+  ps.set(data::Qpsd::explanation, "ends with a line break\r\n");
+  built.store.rows<data::Vsmd>()[1].set(data::Vsmd::spareText, "extra: kept");
+  built.store.rows<data::Vrmd>()[1].set(data::Vrmd::statementIII, "");
+  built.store.rows<data::Vrmd>()[1].set(data::Vrmd::spareText2, "second spare, first empty");
+  built.store.rows<data::Vcmd>()[1].set(data::Vcmd::spareText1, "a\rb");
   writeStore(built.store, built.login, tmp.path() / "store");
 
   std::vector<Finding> findings = exportStore(tmp.path() / "store", tmp.path() / "src", false);
@@ -132,9 +132,9 @@ TEST(Export, AwkwardTextsSurviveTheRoundTrip) {
 TEST(Export, ReportsWhatASourceCannotHold) {
   support::TempDir tmp;
   BuiltSource built = readSource(kTiny);
-  built.store.of(FileId::qpsd)[1].setText(2, "a lone\nline feed");
-  built.store.of(FileId::qpsd)[1].setTruth(11, true);
-  built.store.of(FileId::qdsmd)[1].setI32(1, 7);
+  built.store.rows<data::Qpsd>()[1].set(data::Qpsd::question, "a lone\nline feed");
+  built.store.rows<data::Qpsd>()[1].set(data::Qpsd::used, true);
+  built.store.rows<data::Qdsmd>()[1].set(data::Qdsmd::shuffleKey, 7);
   data::Record response(data::layoutOf(FileId::uspd));
   built.store.of(FileId::uspd).add(response);
   writeStore(built.store, built.login, tmp.path() / "store");

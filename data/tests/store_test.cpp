@@ -42,7 +42,7 @@ TEST_F(StoreTest, StartUpCopiesStoreToWorkingCanonically) {
   EXPECT_EQ(readFile(workingPath(app(), FileId::uspd)),
             "\"P1\",1,\"Quantitative\",2,3,40,\"P\",3,0\r\n");
   EXPECT_EQ(readFile(workingPath(app(), FileId::qpsd)), readFile(storePath(app(), FileId::qpsd)));
-  EXPECT_EQ(tables.of(FileId::tsgd)[1].i32(1), 1);
+  EXPECT_EQ(tables.rows<Tsgd>()[1].get(Tsgd::test), 1);
   EXPECT_EQ(tables.of(FileId::vcmd).records(), loadTable(app(), FileId::vcmd).records());
 
   Snapshot first = workingFiles(app());

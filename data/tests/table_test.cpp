@@ -33,16 +33,16 @@ TEST(Table, SlotsStartAtOneAndGrowPast500) {
   Table t(layout);
   EXPECT_EQ(t.next(), 1);
   for (int i = 1; i <= 750; ++i) {
-    Record r(layout);
-    r.setText(1, "P" + std::to_string(i));
-    r.setI32(2, i);
+    RecordOf<Uspd> r;
+    r.set(Uspd::questionId, "P" + std::to_string(i));
+    r.set(Uspd::test, i);
     t.add(r);
   }
   EXPECT_EQ(t.next(), 751);
   saveTable(dir.path() / "uspd.enc", t);
   Table back = loadTable(dir.path() / "uspd.enc", layout);
   EXPECT_EQ(back.next(), 751);
-  EXPECT_EQ(back[750].text(1), "P750");
+  EXPECT_EQ(ConstRows<Uspd>(back)[750].get(Uspd::questionId), "P750");
   EXPECT_EQ(back.records(), t.records());
 }
 
@@ -153,8 +153,8 @@ TEST(SaveTable, UnwritableRecordLeavesOldFile) {
   auto file = dir.path() / "dlin.dll";
   writeFileAtomic(file, "\"STUDENT\",1\r\n");
   Table t(layoutOf(FileId::lin));
-  Record r(t.layout());
-  r.setText(1, "STU\"DENT");
+  RecordOf<Lin> r;
+  r.set(Lin::loginName, "STU\"DENT");
   t.add(r);
   std::string m = messageOf([&] { saveTable(file, t); });
   EXPECT_TRUE(contains(m, "dlin.dll, record 1, field 1 (login name)")) << m;
@@ -171,8 +171,8 @@ protected:
 
   /// Adds test number `n` to the table.
   void add(int n) {
-    Record r(t_.layout());
-    r.setI32(1, n);
+    RecordOf<Tsgd> r;
+    r.set(Tsgd::test, n);
     t_.add(r);
   }
   void saveLater() { app_.saveLater(FileId::tsgd, t_); }
@@ -263,8 +263,8 @@ StoreTables storeWithLargeBank() {
                   kKeptTableMinBytes + 100000;
        ++i) {
     Record r = first;
-    r.setText(1, "L" + std::to_string(i));
-    r.setText(2, "A question long enough " + std::string(650, 'q'));
+    Row<Qpsd>(r).set(Qpsd::id, "L" + std::to_string(i));
+    Row<Qpsd>(r).set(Qpsd::question, "A question long enough " + std::string(650, 'q'));
     store.of(FileId::qpsd).add(r);
   }
   return store;

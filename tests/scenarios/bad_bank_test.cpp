@@ -189,16 +189,17 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const auto quant = s.driver().dump("frm_quant");
   const int slot = std::stoi(quant["fields"]["ps_cur"].get<std::string>());
   EXPECT_EQ(quant["controls"]["rtf_qdesc"]["caption"],
-            data::cp1252ToUtf8(s.working(FileId::qpsd)[slot].text(2)));
+            data::cp1252ToUtf8(s.working<data::Qpsd>()[slot].get(data::Qpsd::question)));
   s.run("tick 5\nclick frm_quant Option1\nclick frm_quant cmdnext\nclick frm_quant cmdConfirm");
   EXPECT_EQ(s.messages(), std::vector<std::string>{});
   EXPECT_EQ(s.working(FileId::uspd).size(), 1);
   // Only the answered question's used flag and the shuffle keys changed; every text is kept.
-  const auto bankAfter = s.working(bank.file);
+  const data::TableOf<data::Qpsd> bankAfter(s.working(bank.file));
   const auto bankBefore = data::parseRecords(data::layoutOf(bank.file), bytes, "store");
   ASSERT_EQ(bankAfter.size(), static_cast<int>(bankBefore.size()));
   for (int r = 1; r < bankAfter.next(); ++r) {
-    ASSERT_EQ(bankAfter[r].text(2), bankBefore[static_cast<std::size_t>(r - 1)].text(2));
+    const data::ConstRow<data::Qpsd> before(bankBefore[static_cast<std::size_t>(r - 1)]);
+    ASSERT_EQ(bankAfter[r].get(data::Qpsd::question), before.get(data::Qpsd::question));
   }
 }
 

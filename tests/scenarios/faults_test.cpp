@@ -340,10 +340,10 @@ TEST(DeletedFile, AStoreFileDeletedDuringTheTestComesBackWithTheCommit) {
   runSteps(s, series::leaveFromSummary());
   EXPECT_TRUE(s.driver().ended());
   ASSERT_TRUE(fs::exists(data::storePath(s.dir(), FileId::vsmd)));
-  const data::Table bank = s.stored(FileId::vsmd);
+  const auto bank = s.stored<data::Vsmd>();
   int used = 0;
   for (int r = 1; r < bank.next(); ++r)
-    used += bank[r].truth(11) ? 1 : 0;
+    used += bank[r].get(data::Vsmd::used) ? 1 : 0;
   EXPECT_EQ(used, 17) << "the Sentence Correction answers of the test are not in the store";
   EXPECT_EQ(s.stored(FileId::uspd).size(), series::kQuantQuestions + series::kVerbalQuestions);
   s.restart();

@@ -74,6 +74,8 @@ public:
   template <class S> data::TableOf<S> working() const {
     return data::TableOf<S>(working(S::kFile));
   }
+  /// The store file of schema S as a table of its fields.
+  template <class S> data::TableOf<S> stored() const { return data::TableOf<S>(stored(S::kFile)); }
 
 private:
   TempDir dir_;
