@@ -99,49 +99,42 @@ TEST(Build, MissingSeriesFileGivesFiveTests) {
 // ---------------------------------------------------------------------------------------------
 // Export
 
-std::map<std::string, std::string> filesOf(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(dir))
-    out[e.path().filename().string()] = readText(e.path());
-  return out;
-}
-
 TEST(Export, ThenBuildGivesTheSameStore) {
   support::TempDir tmp;
   buildInto(kTiny, tmp.path() / "store");
   std::vector<Finding> findings = exportStore(tmp.path() / "store", tmp.path() / "src", false);
   EXPECT_TRUE(findings.empty()) << describe(findings);
   buildInto(tmp.path() / "src", tmp.path() / "again");
-  EXPECT_EQ(filesOf(tmp.path() / "again"), filesOf(tmp.path() / "store"));
+  EXPECT_EQ(support::snapshot(tmp.path() / "again"), support::snapshot(tmp.path() / "store"));
 }
 
 TEST(Export, AwkwardTextsSurviveTheRoundTrip) {
   support::TempDir tmp;
   BuiltSource built = readSource(kTiny);
-  data::Record& ps = built.store.of(FileId::qpsd)[1];
-  ps.setText(2, "  leading blanks\r\nand a tab\there");
-  ps.setText(3, "yes");
-  ps.setText(4, "- 5, or #6: null");
-  ps.setText(5, "\x80 100 \x85");
-  ps.setText(12, "ends with a line break\r\n");
-  built.store.of(FileId::vsmd)[1].setText(4, "extra: kept");
-  built.store.of(FileId::vrmd)[1].setText(14, "");
-  built.store.of(FileId::vrmd)[1].setText(16, "second spare, first empty");
-  built.store.of(FileId::vcmd)[1].setText(13, "a\rb");
+  const data::Row<data::Qpsd> ps = built.store.rows<data::Qpsd>()[1];
+  ps.set(data::Qpsd::question, "  leading blanks\r\nand a tab\there");
+  ps.set(data::Qpsd::optionA, "yes");
+  ps.set(data::Qpsd::optionB, "- 5, or #6: null");
+  ps.set(data::Qpsd::optionC, "\x80 100 \x85");
+  ps.set(data::Qpsd::explanation, "ends with a line break\r\n");
+  built.store.rows<data::Vsmd>()[1].set(data::Vsmd::spareText, "extra: kept");
+  built.store.rows<data::Vrmd>()[1].set(data::Vrmd::statementIII, "");
+  built.store.rows<data::Vrmd>()[1].set(data::Vrmd::spareText2, "second spare, first empty");
+  built.store.rows<data::Vcmd>()[1].set(data::Vcmd::spareText1, "a\rb");
   writeStore(built.store, built.login, tmp.path() / "store");
 
   std::vector<Finding> findings = exportStore(tmp.path() / "store", tmp.path() / "src", false);
   EXPECT_TRUE(findings.empty()) << describe(findings);
   buildInto(tmp.path() / "src", tmp.path() / "again");
-  EXPECT_EQ(filesOf(tmp.path() / "again"), filesOf(tmp.path() / "store"));
+  EXPECT_EQ(support::snapshot(tmp.path() / "again"), support::snapshot(tmp.path() / "store"));
 }
 
 TEST(Export, ReportsWhatASourceCannotHold) {
   support::TempDir tmp;
   BuiltSource built = readSource(kTiny);
-  built.store.of(FileId::qpsd)[1].setText(2, "a lone\nline feed");
-  built.store.of(FileId::qpsd)[1].setTruth(11, true);
-  built.store.of(FileId::qdsmd)[1].setI32(1, 7);
+  built.store.rows<data::Qpsd>()[1].set(data::Qpsd::question, "a lone\nline feed");
+  built.store.rows<data::Qpsd>()[1].set(data::Qpsd::used, true);
+  built.store.rows<data::Qdsmd>()[1].set(data::Qdsmd::shuffleKey, 7);
   data::Record response(data::layoutOf(FileId::uspd));
   built.store.of(FileId::uspd).add(response);
   writeStore(built.store, built.login, tmp.path() / "store");
@@ -418,13 +411,6 @@ std::string quoted(const fs::path& p) {
   return "'" + p.string() + "'";
 }
 
-std::map<std::string, std::string> folder(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = readText(e.path());
-  return files;
-}
-
 TEST(Tool, PipesInPlaceOfFilesAreReportedNotWaitedOn) {
   support::TempDir tmp;
   const fs::path src = copyOfTiny(tmp.path() / "src");
@@ -451,11 +437,11 @@ TEST(Tool, BuildRefusesAFolderOfAStoreOrATestUnlessForced) {
   const fs::path dir = tmp.path() / "candidate";
   buildInto(kTiny, dir);
   writeText(dir / "duserprof.dll", "\"P1\",1,\"Quantitative\",2,2,40,\"P\",3,0\r\n");
-  const auto before = folder(dir);
+  const auto before = support::snapshot(dir);
   const ToolRun refused = bankTool("build " + quoted(kTiny) + " " + quoted(dir));
   EXPECT_EQ(refused.status, 1) << refused.output;
   EXPECT_NE(refused.output.find("--force"), std::string::npos) << refused.output;
-  EXPECT_EQ(folder(dir), before);
+  EXPECT_EQ(support::snapshot(dir), before);
 
   const ToolRun forced = bankTool("build --force " + quoted(kTiny) + " " + quoted(dir));
   EXPECT_EQ(forced.status, 0) << forced.output;
@@ -468,14 +454,14 @@ TEST(Tool, BuildAndSimulateLeaveAFolderHeldByAnotherCopyAlone) {
   const fs::path dir = tmp.path() / "held";
   buildInto(kTiny, dir);
   const data::FolderLock other(dir);
-  const auto before = folder(dir);
+  const auto before = support::snapshot(dir);
   for (const std::string& command :
        {"build --force " + quoted(kTiny) + " " + quoted(dir), "simulate " + quoted(dir)}) {
     SCOPED_TRACE(command);
     const ToolRun run = bankTool(command);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("in use by another copy"), std::string::npos) << run.output;
-    EXPECT_EQ(folder(dir), before);
+    EXPECT_EQ(support::snapshot(dir), before);
   }
 }
 

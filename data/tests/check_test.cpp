@@ -1,4 +1,5 @@
 #include "data/check.h"
+#include "data/schema.h"
 #include "data/tests/sample_store.h"
 
 #include <functional>
@@ -59,8 +60,8 @@ const Severity kWarning = Severity::Warning;
 
 TEST(CheckStore, PlanTypesAreComparedTrimmedAndUpperCased) {
   StoreTables store = testing::sampleStore();
-  store.of(FileId::qt1d)[2].setText(2, " d ");
-  store.of(FileId::t1)[2].setText(2, "r ");
+  store.rows<Qt1d>()[2].set(Qt1d::type, " d ");
+  store.rows<T1>()[2].set(T1::type, "r ");
   std::vector<Problem> problems = checkStore(store);
   EXPECT_TRUE(problems.empty()) << describe(problems);
 }
@@ -68,49 +69,52 @@ TEST(CheckStore, PlanTypesAreComparedTrimmedAndUpperCased) {
 INSTANTIATE_TEST_SUITE_P(
     Banks, Broken,
     ::testing::Values(
-        BrokenCase{"DuplicateId", [](StoreTables& s) { of(s, FileId::qpsd)[4].setText(1, "P2"); },
+        BrokenCase{"DuplicateId", [](StoreTables& s) { s.rows<Qpsd>()[4].set(Qpsd::id, "P2"); },
                    kError, "dqpsmast.dll, record 4, field 1 (id)", "already used by record 2"},
         BrokenCase{"IdOfAnotherType",
-                   [](StoreTables& s) { of(s, FileId::vrmd)[3].setText(1, "S99"); }, kError,
+                   [](StoreTables& s) { s.rows<Vrmd>()[3].set(Vrmd::id, "S99"); }, kError,
                    "dvrmast.dll, record 3, field 1 (id)", "does not start with R"},
-        BrokenCase{
-            "IdWithANulByte",
-            [](StoreTables& s) { of(s, FileId::vrmd)[3].setText(1, std::string("X\0Y", 3)); },
-            kError, "dvrmast.dll, record 3, field 1 (id)",
-            "question id \"X\\x00Y\" does not start with R"},
-        BrokenCase{"LevelOutOfRange", [](StoreTables& s) { of(s, FileId::qpsd)[4].setI16(8, 6); },
+        BrokenCase{"IdWithANulByte",
+                   [](StoreTables& s) { s.rows<Vrmd>()[3].set(Vrmd::id, std::string("X\0Y", 3)); },
+                   kError, "dvrmast.dll, record 3, field 1 (id)",
+                   "question id \"X\\x00Y\" does not start with R"},
+        BrokenCase{"LevelOutOfRange",
+                   [](StoreTables& s) { s.rows<Qpsd>()[4].set(Qpsd::level, std::int16_t{6}); },
                    kError, "dqpsmast.dll, record 4, field 8 (level)", "must be 1 to 5"},
-        BrokenCase{"PassageLevelZero", [](StoreTables& s) { of(s, FileId::cdd)[2].setI16(5, 0); },
+        BrokenCase{"PassageLevelZero",
+                   [](StoreTables& s) { s.rows<Cdd>()[2].set(Cdd::level, std::int16_t{0}); },
                    kError, "dcomdet.dll, record 2, field 5 (level)", "must be 1 to 5"},
-        BrokenCase{"AnswerOutOfRange", [](StoreTables& s) { of(s, FileId::vsmd)[5].setI16(10, 0); },
+        BrokenCase{"AnswerOutOfRange",
+                   [](StoreTables& s) { s.rows<Vsmd>()[5].set(Vsmd::answer, std::int16_t{0}); },
                    kError, "dvsmast.dll, record 5, field 10 (answer)", "must be 1 to 5"},
         BrokenCase{"FigureOutOfRange",
-                   [](StoreTables& s) { of(s, FileId::qdsmd)[2].setI16(10, 6); }, kError,
-                   "dqdsmast.dll, record 2, field 10 (figure)", "must be 0 to 5"},
-        BrokenCase{"EmptyOption", [](StoreTables& s) { of(s, FileId::vsmd)[3].setText(5, "  "); },
-                   kError, "dvsmast.dll, record 3, field 5 (option B)", "option B is empty"},
+                   [](StoreTables& s) { s.rows<Qdsmd>()[2].set(Qdsmd::figure, std::int16_t{6}); },
+                   kError, "dqdsmast.dll, record 2, field 10 (figure)", "must be 0 to 5"},
+        BrokenCase{"EmptyOption",
+                   [](StoreTables& s) { s.rows<Vsmd>()[3].set(Vsmd::optionB, "  "); }, kError,
+                   "dvsmast.dll, record 3, field 5 (option B)", "option B is empty"},
         BrokenCase{"EmptyExplanation",
-                   [](StoreTables& s) { of(s, FileId::vcmd)[7].setText(12, ""); }, kError,
+                   [](StoreTables& s) { s.rows<Vcmd>()[7].set(Vcmd::explanation, ""); }, kError,
                    "dvcmast.dll, record 7, field 12 (explanation)", "explanation is empty"},
         BrokenCase{"IdenticalOptions",
-                   [](StoreTables& s) { of(s, FileId::qpsd)[1].setText(6, "P1 choice A"); },
+                   [](StoreTables& s) { s.rows<Qpsd>()[1].set(Qpsd::optionD, "P1 choice A"); },
                    kWarning, "dqpsmast.dll, record 1, field 6 (option D)",
                    "options A and D are identical"},
         BrokenCase{"LevelWithoutQuestions",
                    [](StoreTables& s) {
-                     Table& t = of(s, FileId::vrmd);
+                     const Rows<Vrmd> t = s.rows<Vrmd>();
                      for (int r = 1; r < t.next(); ++r) {
-                       if (t[r].i16(8) == 4) {
-                         t[r].setI16(8, 3);
+                       if (t[r].get(Vrmd::level) == 4) {
+                         t[r].set(Vrmd::level, std::int16_t{3});
                        }
                      }
                    },
                    kWarning, "dvrmast.dll, field 8 (level)", "no question of level 4"},
         BrokenCase{"AnswerLetterTooOften",
                    [](StoreTables& s) {
-                     Table& t = of(s, FileId::qdsmd);
+                     const Rows<Qdsmd> t = s.rows<Qdsmd>();
                      for (int r = 1; r <= 4; ++r) {
-                       t[r].setI16(5, 3);
+                       t[r].set(Qdsmd::answer, std::int16_t{3});
                      }
                    },
                    kWarning, "dqdsmast.dll, field 5 (answer)", "answer C is correct in 7 of 20"},
@@ -124,15 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Passages, Broken,
     ::testing::Values(
-        BrokenCase{"CountDiffersFromQuestions",
-                   [](StoreTables& s) { of(s, FileId::cdd)[4].setI16(3, 3); }, kError,
-                   "dcomdet.dll, record 4, field 3 (question count)",
-                   "declares 3 questions but dvcmast.dll holds 2"},
+        BrokenCase{
+            "CountDiffersFromQuestions",
+            [](StoreTables& s) { s.rows<Cdd>()[4].set(Cdd::questionCount, std::int16_t{3}); },
+            kError, "dcomdet.dll, record 4, field 3 (question count)",
+            "declares 3 questions but dvcmast.dll holds 2"},
         BrokenCase{"TooFewQuestions",
                    [](StoreTables& s) {
-                     of(s, FileId::cdd)[5].setI16(3, 1);
-                     of(s, FileId::vcmd)[13].setI16(10, 14); // moved to passage 14 (record 4)
-                     of(s, FileId::cdd)[4].setI16(3, 3);
+                     s.rows<Cdd>()[5].set(Cdd::questionCount, std::int16_t{1});
+                     s.rows<Vcmd>()[13].set(Vcmd::passage,
+                                            std::int16_t{14}); // moved to passage 14 (record 4)
+                     s.rows<Cdd>()[4].set(Cdd::questionCount, std::int16_t{3});
                    },
                    kError, "dcomdet.dll, record 5, field 3 (question count)", "needs at least two"},
         BrokenCase{
@@ -140,35 +146,36 @@ INSTANTIATE_TEST_SUITE_P(
             [](StoreTables& s) { std::swap(of(s, FileId::vcmd)[3], of(s, FileId::vcmd)[4]); },
             kError, "dvcmast.dll, record 4, field 10 (passage)", "must be consecutive"},
         BrokenCase{"QuestionOfMissingPassage",
-                   [](StoreTables& s) { of(s, FileId::vcmd)[2].setI16(10, 99); }, kError,
-                   "dvcmast.dll, record 2, field 10 (passage)", "passage 99 does not exist"},
+                   [](StoreTables& s) { s.rows<Vcmd>()[2].set(Vcmd::passage, std::int16_t{99}); },
+                   kError, "dvcmast.dll, record 2, field 10 (passage)",
+                   "passage 99 does not exist"},
         BrokenCase{"DuplicatePassageNumber",
-                   [](StoreTables& s) { of(s, FileId::cdd)[5].setI16(1, 14); }, kError,
-                   "dcomdet.dll, record 5, field 1 (passage)", "already used by record 4"}),
+                   [](StoreTables& s) { s.rows<Cdd>()[5].set(Cdd::number, std::int16_t{14}); },
+                   kError, "dcomdet.dll, record 5, field 1 (passage)", "already used by record 4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, Broken,
     ::testing::Values(
         BrokenCase{"UnknownQuantType",
-                   [](StoreTables& s) { of(s, FileId::qt1d)[5].setText(2, "S"); }, kError,
+                   [](StoreTables& s) { s.rows<Qt1d>()[5].set(Qt1d::type, "S"); }, kError,
                    "dqtemp1.dll, record 5, field 2 (type)", "unknown question type \"S\""},
-        BrokenCase{"UnknownVerbalType",
-                   [](StoreTables& s) { of(s, FileId::t1)[1].setText(2, "X"); }, kError,
-                   "dtemp1.dll, record 1, field 2 (type)", "unknown question type \"X\""},
+        BrokenCase{"UnknownVerbalType", [](StoreTables& s) { s.rows<T1>()[1].set(T1::type, "X"); },
+                   kError, "dtemp1.dll, record 1, field 2 (type)", "unknown question type \"X\""},
         BrokenCase{"PassageGroupWrittenInexactly",
-                   [](StoreTables& s) { of(s, FileId::t1)[4].setText(2, "c"); }, kError,
+                   [](StoreTables& s) { s.rows<T1>()[4].set(T1::type, "c"); }, kError,
                    "dtemp1.dll, record 4, field 2 (type)", "must be written exactly \"C\""},
         BrokenCase{"GroupLengthNoPassageHas",
                    [](StoreTables& s) {
-                     of(s, FileId::t1)[6].setText(2, "C");
-                     of(s, FileId::t1)[7].setText(2, "C");
+                     s.rows<T1>()[6].set(T1::type, "C");
+                     s.rows<T1>()[7].set(T1::type, "C");
                    },
                    kError, "dtemp1.dll, record 3, field 2 (type)",
                    "needs a passage of 5 questions, but dcomdet.dll has none"},
-        BrokenCase{"MoreGroupsThanPassages",
-                   [](StoreTables& s) { of(s, FileId::cdd)[2].setI16(3, 5); }, kError,
-                   "dtemp1.dll, record 14, field 2 (type)", "only 1 for 2 such groups"},
+        BrokenCase{
+            "MoreGroupsThanPassages",
+            [](StoreTables& s) { s.rows<Cdd>()[2].set(Cdd::questionCount, std::int16_t{5}); },
+            kError, "dtemp1.dll, record 14, field 2 (type)", "only 1 for 2 such groups"},
         BrokenCase{"ShortQuantPlan",
                    [](StoreTables& s) { of(s, FileId::qt1d).records().pop_back(); }, kWarning,
                    "dqtemp1.dll", "has 36 questions; a full section has 37"},
@@ -184,10 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
 void results(StoreTables& s, std::initializer_list<std::int32_t> marks) {
   Table& t = of(s, FileId::tdd);
   for (std::int32_t m : marks) {
-    Record r(t.layout());
-    r.setI32(1, t.size() / 2 + 1);
-    r.setText(2, t.size() % 2 == 0 ? "Quantitative" : "Verbal");
-    r.setI32(4, m);
+    RecordOf<Tdd> r;
+    r.set(Tdd::test, t.size() / 2 + 1);
+    r.set(Tdd::section, t.size() % 2 == 0 ? "Quantitative" : "Verbal");
+    r.set(Tdd::marks, m);
     t.add(r);
   }
 }
@@ -210,18 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ResultOfTestPastSixteenBits",
                    [](StoreTables& s) {
                      results(s, {12});
-                     of(s, FileId::tdd)[1].setI32(1, 40000);
+                     s.rows<Tdd>()[1].set(Tdd::test, 40000);
                    },
                    kError, "dtesdet.dll, record 1, field 1 (test)", "the test number is 40000"},
         BrokenCase{"ResponseOfTestPastSixteenBits",
                    [](StoreTables& s) {
-                     Record r(layoutOf(FileId::uspd));
-                     r.setText(1, "P1");
-                     r.setI32(2, 70000);
+                     RecordOf<Uspd> r;
+                     r.set(Uspd::questionId, "P1");
+                     r.set(Uspd::test, 70000);
                      of(s, FileId::uspd).add(r);
                    },
                    kError, "duserprof.dll, record 1, field 2 (test)", "the test number is 70000"},
-        BrokenCase{"StatusOfTestZero", [](StoreTables& s) { of(s, FileId::tsgd)[2].setI32(1, 0); },
+        BrokenCase{"StatusOfTestZero", [](StoreTables& s) { s.rows<Tsgd>()[2].set(Tsgd::test, 0); },
                    kError, "dtesgiv.dll, record 2, field 1 (test)", "the test number is 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 #include "data/folder_lock.h"
-#include "data/tests/sample_store.h"
+#include "tests/support/files.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -14,16 +15,8 @@ namespace data {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-
-[[maybe_unused]] std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using support::messageOf;
+using support::TempDir;
 
 TEST(FolderLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   TempDir dir;

@@ -4,6 +4,7 @@
 // the working files as they were.
 #include "data/store.h"
 #include "data/tests/sample_store.h"
+#include "tests/support/files.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ namespace data {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using support::messageOf;
+using support::TempDir;
 
 /// Runs `f` in a child process that is stopped after `seconds`, so a call that blocks fails
 /// the test instead of hanging it. Returns what `f` returned, or "(hung)".
@@ -45,15 +47,6 @@ std::string withinSeconds(unsigned seconds, const std::function<std::string()>& 
   return WIFEXITED(status) ? m : "(hung)";
 }
 
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 /// Every entry of the folder: its kind and, for a file, its bytes.
 std::map<std::string, std::string> entries(const fs::path& dir) {
   std::map<std::string, std::string> files;
@@ -74,7 +67,7 @@ unsigned modeOf(const fs::path& file) {
 class HostileFiles : public ::testing::Test {
 protected:
   HostileFiles() {
-    testing::writeStore(app(), testing::sampleStore());
+    support::writeStore(app(), testing::sampleStore());
     for (FileId id : kCopyOrder) {
       writeFileAtomic(workingPath(app(), id), "left from before\r\n");
     }
@@ -102,7 +95,7 @@ TEST_F(HostileFiles, SpecialFilesStopTheStartUpCopyByNameAndReplaceNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::writeStore(app(), testing::sampleStore());
+    support::writeStore(app(), testing::sampleStore());
     for (FileId id : kCopyOrder) {
       fs::remove_all(workingPath(app(), id));
       writeFileAtomic(workingPath(app(), id), "left from before\r\n");

@@ -1,71 +1,33 @@
 #include "data/store.h"
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
+#include "tests/support/files.h"
 
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <thread>
 
 namespace data {
 namespace {
 
-using testing::TempDir;
-
-using Snapshot = std::map<std::string, std::string>;
-
-/// Every file of the folder with its bytes.
-Snapshot snapshot(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = readFile(entry.path());
-  }
-  return files;
-}
-
-Snapshot storeFiles(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (FileId id : kCopyOrder) {
-    files[storeName(id)] = readFile(storePath(dir, id));
-  }
-  return files;
-}
-
-Snapshot workingFiles(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (FileId id : kCopyOrder) {
-    files[workingName(id)] = readFile(workingPath(dir, id));
-  }
-  return files;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using support::messageOf;
+using support::Snapshot;
+using support::snapshot;
+using support::storeFiles;
+using support::TempDir;
+using support::workingFiles;
 
 /// An application folder holding the sample store.
 class StoreTest : public ::testing::Test {
 protected:
-  StoreTest() { testing::writeStore(app(), testing::sampleStore()); }
+  StoreTest() { support::writeStore(app(), testing::sampleStore()); }
   const std::filesystem::path& app() const { return dir_.path(); }
 
   /// Changes every working file the way a test would (a record more in each), so an old and a
   /// new store differ in every file.
-  void changeWorkingFiles() {
-    for (FileId id : kCopyOrder) {
-      Table t = loadTable(app(), id);
-      Record r = t.empty() ? Record(t.layout()) : t[1];
-      t.add(r);
-      saveTable(app(), id, t);
-    }
-  }
+  void changeWorkingFiles() { support::changeWorkingFiles(app()); }
 
 private:
   TempDir dir_;
@@ -80,7 +42,7 @@ TEST_F(StoreTest, StartUpCopiesStoreToWorkingCanonically) {
   EXPECT_EQ(readFile(workingPath(app(), FileId::uspd)),
             "\"P1\",1,\"Quantitative\",2,3,40,\"P\",3,0\r\n");
   EXPECT_EQ(readFile(workingPath(app(), FileId::qpsd)), readFile(storePath(app(), FileId::qpsd)));
-  EXPECT_EQ(tables.of(FileId::tsgd)[1].i32(1), 1);
+  EXPECT_EQ(tables.rows<Tsgd>()[1].get(Tsgd::test), 1);
   EXPECT_EQ(tables.of(FileId::vcmd).records(), loadTable(app(), FileId::vcmd).records());
 
   Snapshot first = workingFiles(app());
@@ -106,7 +68,7 @@ TEST_F(StoreTest, StartUpWritesNothingWhenAStoreFileIsUnusable) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::writeStore(app(), testing::sampleStore());
+    support::writeStore(app(), testing::sampleStore());
     if (c.bytes == nullptr) {
       std::filesystem::remove(storePath(app(), c.id));
     } else {
@@ -223,7 +185,7 @@ TEST(CommitCrash, StoreIsWholeOldOrWholeNewAfterACrashAtEveryStep) {
   for (int step = 1; step <= kCommitSteps + 1; ++step) {
     SCOPED_TRACE("crash at step " + std::to_string(step));
     TempDir dir;
-    testing::writeStore(dir.path(), testing::sampleStore());
+    support::writeStore(dir.path(), testing::sampleStore());
     decript_codetext(dir.path());
     Snapshot oldStore = storeFiles(dir.path());
     for (FileId id : kCopyOrder) {
@@ -323,7 +285,7 @@ TEST_F(RememberedCheck, AStoreChangedSinceIsCheckedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::writeStore(app(), testing::sampleStore());
+    support::writeStore(app(), testing::sampleStore());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_EQ(start().bankProblem, "");
     ASSERT_TRUE(std::filesystem::exists(record()));

@@ -4,6 +4,7 @@
 #include "data/table.h"
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
+#include "tests/support/files.h"
 
 #include <fstream>
 #include <functional>
@@ -18,16 +19,9 @@
 namespace data {
 namespace {
 
-using testing::TempDir;
-
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using support::fileBytes;
+using support::messageOf;
+using support::TempDir;
 
 bool contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
@@ -39,16 +33,16 @@ TEST(Table, SlotsStartAtOneAndGrowPast500) {
   Table t(layout);
   EXPECT_EQ(t.next(), 1);
   for (int i = 1; i <= 750; ++i) {
-    Record r(layout);
-    r.setText(1, "P" + std::to_string(i));
-    r.setI32(2, i);
+    RecordOf<Uspd> r;
+    r.set(Uspd::questionId, "P" + std::to_string(i));
+    r.set(Uspd::test, i);
     t.add(r);
   }
   EXPECT_EQ(t.next(), 751);
   saveTable(dir.path() / "uspd.enc", t);
   Table back = loadTable(dir.path() / "uspd.enc", layout);
   EXPECT_EQ(back.next(), 751);
-  EXPECT_EQ(back[750].text(1), "P750");
+  EXPECT_EQ(ConstRows<Uspd>(back)[750].get(Uspd::questionId), "P750");
   EXPECT_EQ(back.records(), t.records());
 }
 
@@ -159,8 +153,8 @@ TEST(SaveTable, UnwritableRecordLeavesOldFile) {
   auto file = dir.path() / "dlin.dll";
   writeFileAtomic(file, "\"STUDENT\",1\r\n");
   Table t(layoutOf(FileId::lin));
-  Record r(t.layout());
-  r.setText(1, "STU\"DENT");
+  RecordOf<Lin> r;
+  r.set(Lin::loginName, "STU\"DENT");
   t.add(r);
   std::string m = messageOf([&] { saveTable(file, t); });
   EXPECT_TRUE(contains(m, "dlin.dll, record 1, field 1 (login name)")) << m;
@@ -177,17 +171,14 @@ protected:
 
   /// Adds test number `n` to the table.
   void add(int n) {
-    Record r(t_.layout());
-    r.setI32(1, n);
+    RecordOf<Tsgd> r;
+    r.set(Tsgd::test, n);
     t_.add(r);
   }
   void saveLater() { app_.saveLater(FileId::tsgd, t_); }
   void inOneEvent(const std::function<void()>& event) { app_.inOneEvent(event); }
   /// The file's bytes, read past the data layer so nothing pending is written first.
-  std::string onDisk() const {
-    std::ifstream in(workingPath(dir_.path(), FileId::tsgd), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string onDisk() const { return fileBytes(workingPath(dir_.path(), FileId::tsgd)); }
 
   TempDir dir_;
   testing::FailingWriter writer_;
@@ -272,8 +263,8 @@ StoreTables storeWithLargeBank() {
                   kKeptTableMinBytes + 100000;
        ++i) {
     Record r = first;
-    r.setText(1, "L" + std::to_string(i));
-    r.setText(2, "A question long enough " + std::string(650, 'q'));
+    Row<Qpsd>(r).set(Qpsd::id, "L" + std::to_string(i));
+    Row<Qpsd>(r).set(Qpsd::question, "A question long enough " + std::string(650, 'q'));
     store.of(FileId::qpsd).add(r);
   }
   return store;
@@ -285,14 +276,11 @@ StoreTables storeWithLargeBank() {
 class KeptTables : public ::testing::Test {
 protected:
   KeptTables() {
-    testing::writeStore(dir_.path(), storeWithLargeBank());
+    support::writeStore(dir_.path(), storeWithLargeBank());
     keepWorkingTables(app_, decript_codetext(app_));
   }
   std::filesystem::path file() const { return workingPath(dir_.path(), FileId::qpsd); }
-  std::string bytes() const {
-    std::ifstream in(file(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string bytes() const { return fileBytes(file()); }
   /// The first question's text as a fresh parse of the file reads it.
   std::string questionOnDisk() const {
     return TableOf<Qpsd>(loadTable(file(), layoutOf(FileId::qpsd)))[1].get(Qpsd::question);
@@ -322,16 +310,12 @@ TEST_F(KeptTables, AFileChangedBehindTheProgramsBackIsReadAgain) {
   for (const Case c : {Case{"written in place", false}, Case{"replaced", true}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    testing::writeStore(dir.path(), storeWithLargeBank());
+    support::writeStore(dir.path(), storeWithLargeBank());
     AppDir app(dir.path());
     keepWorkingTables(app, decript_codetext(app));
     const std::filesystem::path working = workingPath(dir.path(), FileId::qpsd);
     const auto modified = std::filesystem::last_write_time(working);
-    std::string text;
-    {
-      std::ifstream in(working, std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string text = fileBytes(working);
     const std::size_t at = text.find(",\"") + 2; // the question, after the quoted id
     text[at] = text[at] == 'X' ? 'Y' : 'X';
     if (c.replace) {

@@ -5,11 +5,10 @@
 #include "data/os_files.h"
 #include "data/store.h"
 #include "data/tests/sample_store.h"
+#include "tests/support/files.h"
 
 #include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <thread>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -21,38 +20,15 @@ namespace data {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using Snapshot = std::map<std::string, std::string>;
-
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-Snapshot storeFiles(const fs::path& dir) {
-  Snapshot files;
-  for (FileId id : kCopyOrder) {
-    files[storeName(id)] = readFile(storePath(dir, id));
-  }
-  return files;
-}
-
-/// Sits a "test" on the folder: every working file gets a record more.
-void changeWorkingFiles(const fs::path& dir) {
-  for (FileId id : kCopyOrder) {
-    Table t = loadTable(dir, id);
-    t.add(t.empty() ? Record(t.layout()) : t[1]);
-    saveTable(dir, id, t);
-  }
-}
+using support::changeWorkingFiles;
+using support::messageOf;
+using support::Snapshot;
+using support::storeFiles;
+using support::TempDir;
 
 /// The folder holds the sample store, copied to its working files.
 void startOn(const fs::path& dir) {
-  testing::writeStore(dir, testing::sampleStore());
+  support::writeStore(dir, testing::sampleStore());
   decript_codetext(dir);
 }
 

@@ -4,12 +4,12 @@
 #include "data/store.h"
 #include "data/tests/failing_writer.h"
 #include "data/tests/sample_store.h"
+#include "tests/support/files.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -21,23 +21,10 @@
 namespace data {
 namespace {
 
-using testing::TempDir;
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = readFile(entry.path());
-  }
-  return files;
-}
-
-Snapshot storeFiles(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (FileId id : kCopyOrder)
-    files[storeName(id)] = readFile(storePath(dir, id));
-  return files;
-}
+using support::Snapshot;
+using support::snapshot;
+using support::storeFiles;
+using support::TempDir;
 
 /// While it lives, new temporary folders go to a memory-backed file system when there is one:
 /// the commit below runs two dozen times, and on a busy disk its flushes would cost seconds.
@@ -113,7 +100,7 @@ TEST(WriteFailure, TheStartUpCopyWithAnyOfItsWritesFailingLeavesTheWorkingFilesA
   FoldersInMemory inMemory;
   TempDir dir;
   AppDir app(dir.path(), writer);
-  testing::writeStore(dir.path(), testing::sampleStore());
+  support::writeStore(dir.path(), testing::sampleStore());
   for (FileId id : kCopyOrder) {
     writeFileAtomic(workingPath(dir.path(), id), "left from before\r\n");
   }
@@ -145,7 +132,7 @@ TEST(WriteFailure, TheCommitWithAnyOfItsWritesFailingLeavesAWholeStore) {
   for (int n = 1; n <= kWrites; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
     TempDir dir;
-    testing::writeStore(dir.path(), testing::sampleStore());
+    support::writeStore(dir.path(), testing::sampleStore());
     decript_codetext(dir.path());
     const Snapshot oldStore = storeFiles(dir.path());
     Snapshot working;
@@ -230,7 +217,7 @@ TEST(FullDisk, ARealFullDiskFailsTheWriteCleanlyAndTheCommitCanBeTriedAgain) {
   if (!disk.mounted())
     GTEST_SKIP() << "cannot mount a small memory-backed folder here";
   const auto& app = disk.path();
-  testing::writeStore(app, testing::sampleStore());
+  support::writeStore(app, testing::sampleStore());
   decript_codetext(app);
   for (FileId id : kCopyOrder) {
     Table t = loadTable(app, id);

@@ -45,7 +45,7 @@ TEST(Start, OpensOnTheWelcomeScreenWhenTheFirstTestIsNotSat) {
 TEST(Start, OpensOnTheSummaryWhenTheFirstTestWasSat) {
   Scenario s;
   soundBank(s);
-  s.store(FileId::tsgd)[1].setTruth(2, true);
+  s.store<data::Tsgd>()[1].set(data::Tsgd::taken, true);
   s.writeStore();
   s.run("start");
   EXPECT_EQ(s.driver().dump("frm_Welcome")["loaded"], false);
@@ -134,7 +134,7 @@ TEST(Start, UnreadableStoreIsReportedAndNothingIsWritten) {
 TEST(Start, BankThatWouldMisbehaveIsRefusedBeforeATestStarts) {
   Scenario s;
   soundBank(s);
-  s.store(FileId::qpsd)[2].setI16(8, 7); // a level outside 1 to 5
+  s.store<data::Qpsd>()[2].set(data::Qpsd::level, std::int16_t{7}); // a level outside 1 to 5
   s.writeStore();
   s.run("start");
   EXPECT_TRUE(s.driver().ended());

@@ -28,7 +28,7 @@ class Review : public ::testing::Test {
 protected:
   void SetUp() override {
     resultstest::firstTestSat(s);
-    s.store(FileId::tsgd)[2].setTruth(2, true);
+    s.store<data::Tsgd>()[2].set(data::Tsgd::taken, true);
     for (const auto& [test, name] : {std::pair{1, "Quantitative"},
                                      {1, "Verbal"},
                                      {2, "Quantitative"},

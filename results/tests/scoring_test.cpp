@@ -1,4 +1,5 @@
 #include "data/files.h"
+#include "data/schema.h"
 #include "results/scoring.h"
 #include "tests/support/scenario.h"
 
@@ -10,24 +11,24 @@ namespace {
 using data::FileId;
 using results::Actual_Score;
 
-data::Record section(int test, const std::string& name, int seconds, int marks,
-                     data::Date day = {2026, 3, 4}) {
-  data::Record r(data::layoutOf(FileId::tdd));
-  r.setI32(1, test);
-  r.setText(2, name);
-  r.setI32(3, seconds);
-  r.setI32(4, marks);
-  r.setDate(5, day);
+data::RecordOf<data::Tdd> section(int test, const std::string& name, int seconds, int marks,
+                                  data::Date day = {2026, 3, 4}) {
+  data::RecordOf<data::Tdd> r;
+  r.set(data::Tdd::test, test);
+  r.set(data::Tdd::section, name);
+  r.set(data::Tdd::seconds, seconds);
+  r.set(data::Tdd::marks, marks);
+  r.set(data::Tdd::date, day);
   return r;
 }
 
-data::Record response(const std::string& code, int correct, int chosen) {
-  data::Record r(data::layoutOf(FileId::uspd));
-  r.setText(1, code);
-  r.setI32(2, 1);
-  r.setText(3, "Verbal");
-  r.setI16(4, static_cast<std::int16_t>(correct));
-  r.setI16(5, static_cast<std::int16_t>(chosen));
+data::RecordOf<data::Uspd> response(const std::string& code, int correct, int chosen) {
+  data::RecordOf<data::Uspd> r;
+  r.set(data::Uspd::questionId, code);
+  r.set(data::Uspd::test, 1);
+  r.set(data::Uspd::section, "Verbal");
+  r.set(data::Uspd::correctAnswer, static_cast<std::int16_t>(correct));
+  r.set(data::Uspd::chosenAnswer, static_cast<std::int16_t>(chosen));
   return r;
 }
 
@@ -163,9 +164,9 @@ TEST(SummaryList, MarksPastSixteenBitsAreNamedByRecordAndField) {
 TEST(NextTest, ATestNumberPastSixteenBitsIsNamedByRecordAndField) {
   data::Table tsgd(data::layoutOf(FileId::tsgd));
   for (std::int32_t test : {1, 40000}) {
-    data::Record r(tsgd.layout());
-    r.setI32(1, test);
-    r.setTruth(2, test == 1);
+    data::RecordOf<data::Tsgd> r;
+    r.set(data::Tsgd::test, test);
+    r.set(data::Tsgd::taken, test == 1);
     tsgd.add(r);
   }
   try {
@@ -201,7 +202,7 @@ TEST(TypeCounts, GoByTheFirstCharacterOfTheQuestionCode) {
       {"the type field is not consulted: the code decides",
        {[] {
          auto r = response("P5", 2, 2);
-         r.setText(7, "D");
+         r.set(data::Uspd::type, "D");
          return r;
        }()},
        {.P = 1}},
@@ -275,12 +276,12 @@ TEST(PercentEncode, KeepsUnreservedCharactersAndEncodesEveryOtherByte) {
 TEST(Addresses, CarryTheKeysInOrderWithEncodedValues) {
   data::Table uspd(data::layoutOf(FileId::uspd));
   auto r = response("S12", 2, 2);
-  r.setI32(6, 45);
-  r.setI32(8, 3);
+  r.set(data::Uspd::seconds, 45);
+  r.set(data::Uspd::level, 3);
   uspd.add(r);
   auto odd = response("P 1&x=2", 4, 0);
-  odd.setI32(6, 7);
-  odd.setI32(8, 5);
+  odd.set(data::Uspd::seconds, 7);
+  odd.set(data::Uspd::level, 5);
   uspd.add(odd);
   EXPECT_EQ(results::testData(uspd), "S12,45,3,2,2,P%201%26x%3D2,7,5,4,0,");
   EXPECT_EQ(results::testData(data::Table(data::layoutOf(FileId::uspd))), "");

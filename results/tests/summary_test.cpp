@@ -85,7 +85,7 @@ TEST_F(Summary, ThreeRecordsGiveOneTotalLineAndLinksSpacedForIt) {
 TEST_F(Summary, EveryTestTakenOffersNoFurtherTest) {
   resultstest::firstTestSat(s);
   for (int t = 1; t <= 5; ++t)
-    s.store(FileId::tsgd)[t].setTruth(2, true);
+    s.store<data::Tsgd>()[t].set(data::Tsgd::taken, true);
   s.writeStore();
   s.run("start");
   EXPECT_EQ(control("Command1")["caption"], "Test Over");
@@ -207,7 +207,7 @@ TEST(SummaryStartButton, BackFromThePromotionalViewRestoresItAsItWas) {
     resultstest::firstTestSat(s);
     if (c.allTaken) {
       for (int r = 2; r < s.store(FileId::tsgd).next(); ++r)
-        s.store(FileId::tsgd)[r].setTruth(2, true);
+        s.store<data::Tsgd>()[r].set(data::Tsgd::taken, true);
     }
     s.writeStore();
     s.driver().session().globals.g_test_started = c.testStarted;
@@ -374,7 +374,7 @@ TEST_F(Summary, ComparisonCancelledDoesNothing) {
 
 TEST(SummaryComparisonValues, EmptyFilesAndAnAwkwardLoginName) {
   Scenario s;
-  s.store(FileId::tsgd)[1].setTruth(2, true);
+  s.store<data::Tsgd>()[1].set(data::Tsgd::taken, true);
   s.store(FileId::lin).add(resultstest::login("A B&C=1", 1));
   s.writeStore();
   s.run("start\nanswer Yes\nclick frm_summary Image3");

@@ -152,14 +152,6 @@ void PrintTo(const BadBank& bank, std::ostream* out) {
 
 class BadBankTest : public ::testing::TestWithParam<BadBank> {};
 
-std::map<std::string, std::string> folder(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = data::readFile(e.path());
-  }
-  return files;
-}
-
 TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const BadBank& bank = GetParam();
   series::FoldersInMemory inMemory;
@@ -168,7 +160,7 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const fs::path file = data::storePath(s.dir(), bank.file);
   const std::string bytes = bank.edit(data::readFile(file));
   data::writeFileAtomic(file, bytes);
-  const auto before = folder(s.dir());
+  const auto before = support::snapshot(s.dir());
 
   s.run("start");
   if (!bank.expect.empty()) {
@@ -178,7 +170,7 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
     for (const auto& part : bank.expect) {
       EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0];
     }
-    auto after = folder(s.dir());
+    auto after = support::snapshot(s.dir());
     if (bank.parses) {
       // The start-up copy was made before the bank was checked; it is a copy and nothing more.
       for (FileId id : data::kCopyOrder) {
@@ -197,16 +189,17 @@ TEST_P(BadBankTest, StartsWithAClearMessageOrRunsAQuestion) {
   const auto quant = s.driver().dump("frm_quant");
   const int slot = std::stoi(quant["fields"]["ps_cur"].get<std::string>());
   EXPECT_EQ(quant["controls"]["rtf_qdesc"]["caption"],
-            data::cp1252ToUtf8(s.working(FileId::qpsd)[slot].text(2)));
+            data::cp1252ToUtf8(s.working<data::Qpsd>()[slot].get(data::Qpsd::question)));
   s.run("tick 5\nclick frm_quant Option1\nclick frm_quant cmdnext\nclick frm_quant cmdConfirm");
   EXPECT_EQ(s.messages(), std::vector<std::string>{});
   EXPECT_EQ(s.working(FileId::uspd).size(), 1);
   // Only the answered question's used flag and the shuffle keys changed; every text is kept.
-  const auto bankAfter = s.working(bank.file);
+  const data::TableOf<data::Qpsd> bankAfter(s.working(bank.file));
   const auto bankBefore = data::parseRecords(data::layoutOf(bank.file), bytes, "store");
   ASSERT_EQ(bankAfter.size(), static_cast<int>(bankBefore.size()));
   for (int r = 1; r < bankAfter.next(); ++r) {
-    ASSERT_EQ(bankAfter[r].text(2), bankBefore[static_cast<std::size_t>(r - 1)].text(2));
+    const data::ConstRow<data::Qpsd> before(bankBefore[static_cast<std::size_t>(r - 1)]);
+    ASSERT_EQ(bankAfter[r].get(data::Qpsd::question), before.get(data::Qpsd::question));
   }
 }
 

@@ -20,13 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using data::FileId;
 
-std::map<std::string, std::string> storeFiles(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (FileId id : data::kCopyOrder) {
-    files[data::storeName(id)] = data::readFile(data::storePath(dir, id));
-  }
-  return files;
-}
+using support::storeFiles;
 
 std::string wholeTestScript() {
   std::string s = "date 2026-12-12\nstart\nclick frm_Welcome Image1\nclick frmDirections Label5\n";

@@ -31,7 +31,7 @@ protected:
   /// Brings the program to `screen`.
   void reach(Screen screen) {
     if (screen == Screen::Summary) {
-      s.store(FileId::tsgd)[1].setTruth(2, true);
+      s.store<data::Tsgd>()[1].set(data::Tsgd::taken, true);
       s.writeStore();
     }
     s.run("start");

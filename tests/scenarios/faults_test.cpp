@@ -22,15 +22,8 @@ namespace fs = std::filesystem;
 using data::FileId;
 using support::Scenario;
 
-using Files = std::map<std::string, std::string>;
-
-Files storeFiles(const fs::path& dir) {
-  Files files;
-  for (FileId id : data::kCopyOrder) {
-    files[data::storeName(id)] = data::readFile(data::storePath(dir, id));
-  }
-  return files;
-}
+using Files = support::Snapshot;
+using support::storeFiles;
 
 /// Names in the folder other than the store, login and working files (*.dll, *.enc): the
 /// temporary and staged files an interrupted write could leave behind.
@@ -347,10 +340,10 @@ TEST(DeletedFile, AStoreFileDeletedDuringTheTestComesBackWithTheCommit) {
   runSteps(s, series::leaveFromSummary());
   EXPECT_TRUE(s.driver().ended());
   ASSERT_TRUE(fs::exists(data::storePath(s.dir(), FileId::vsmd)));
-  const data::Table bank = s.stored(FileId::vsmd);
+  const auto bank = s.stored<data::Vsmd>();
   int used = 0;
   for (int r = 1; r < bank.next(); ++r)
-    used += bank[r].truth(11) ? 1 : 0;
+    used += bank[r].get(data::Vsmd::used) ? 1 : 0;
   EXPECT_EQ(used, 17) << "the Sentence Correction answers of the test are not in the store";
   EXPECT_EQ(s.stored(FileId::uspd).size(), series::kQuantQuestions + series::kVerbalQuestions);
   s.restart();
@@ -366,13 +359,7 @@ TEST(DeletedFile, AStoreFileDeletedBeforeAnAbandonedTestIsNamedAtTheNextStart) {
   fs::remove(data::storePath(s.dir(), FileId::cdd));
   s.run("answer Yes\nclick frm_quant cmdexit");
   ASSERT_TRUE(s.driver().ended());
-  auto folder = [&] {
-    Files files;
-    for (const auto& e : fs::directory_iterator(s.dir())) {
-      files[e.path().filename().string()] = data::readFile(e.path());
-    }
-    return files;
-  };
+  auto folder = [&] { return support::snapshot(s.dir()); };
   const Files before = folder();
   s.restart();
   s.run("start");

@@ -107,10 +107,10 @@ protected:
   std::vector<int> recorded() {
     const char* name = GetParam().section == Section::Quant ? "Quantitative" : "Verbal";
     std::vector<int> options;
-    const data::Table responses = s.working(FileId::uspd);
+    const auto responses = s.working<data::Uspd>();
     for (int r = 1; r < responses.next(); ++r) {
-      if (responses[r].text(3) == name)
-        options.push_back(responses[r].i16(5));
+      if (responses[r].get(data::Uspd::section) == name)
+        options.push_back(responses[r].get(data::Uspd::chosenAnswer));
     }
     return options;
   }
@@ -219,9 +219,9 @@ TEST(HandshakeReport, PauseNextConfirmOnAnUntouchedQuestionRecordsNothing) {
   s.run("click frm_quant Option1\nclick frm_quant cmdnext\nclick frm_quant Option3\n"
         "click frm_quant cmdnext\nclick frm_quant cmdConfirm");
   s.run("answer OK\nclick frm_quant cmdpause\nclick frm_quant cmdnext\nclick frm_quant cmdConfirm");
-  const data::Table responses = s.working(FileId::uspd);
+  const auto responses = s.working<data::Uspd>();
   ASSERT_EQ(responses.size(), 1) << "only question 1 was answered";
-  EXPECT_EQ(responses[1].i16(5), 3);
+  EXPECT_EQ(responses[1].get(data::Uspd::chosenAnswer), 3);
   EXPECT_EQ(s.driver().dump("frm_quant")["fields"]["q_no"], "2");
 }
 

@@ -56,10 +56,11 @@ TEST(LongRun, APauseOfADayInEachSectionHoldsTheClockAndTheSectionGoesOn) {
     answer(s, form, 40, kDay);
     EXPECT_EQ(field(s, form, "clock_stopped"), "False");
     answer(s, form, 50);
-    const auto responses = s.working(FileId::uspd);
+    const auto responses = s.working<data::Uspd>();
     const int last = responses.size();
-    EXPECT_EQ(responses[last - 1].i32(6), 40 + kDay) << "the paused question's seconds";
-    EXPECT_EQ(responses[last].i32(6), 50);
+    EXPECT_EQ(responses[last - 1].get(data::Uspd::seconds), 40 + kDay)
+        << "the paused question's seconds";
+    EXPECT_EQ(responses[last].get(data::Uspd::seconds), 50);
     // 120 seconds of the section have passed, the day not among them.
     s.run("tick 1");
     const std::string after = s.driver().dump(form)["controls"]["lab_timer"]["caption"];
@@ -69,10 +70,10 @@ TEST(LongRun, APauseOfADayInEachSectionHoldsTheClockAndTheSectionGoesOn) {
       answer(s, form, 10);
   }
   EXPECT_EQ(s.driver().dump("frm_summary")["visible"], true);
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<data::Tdd>();
   ASSERT_EQ(results.size(), 2);
-  EXPECT_EQ(results[1].i32(3), 121 + 34 * 10) << "Quantitative seconds";
-  EXPECT_EQ(results[2].i32(3), 121 + 38 * 10) << "Verbal seconds";
+  EXPECT_EQ(results[1].get(data::Tdd::seconds), 121 + 34 * 10) << "Quantitative seconds";
+  EXPECT_EQ(results[2].get(data::Tdd::seconds), 121 + 38 * 10) << "Verbal seconds";
 }
 
 // Both sections sat to their time-out, each with an End Section box open when the time runs
@@ -102,14 +103,14 @@ TEST(LongRun, BothSectionsSatToTheirTimeOutEvenUnderAnOpenBox) {
   }
   EXPECT_EQ(timeOver, (std::vector<std::string>{"Time Over, Press Ok to Continue",
                                                 "Verbal Time Over, Press Ok to Continue"}));
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<data::Tdd>();
   ASSERT_EQ(results.size(), 2) << "a section ended twice";
-  EXPECT_EQ(results[1].text(2), "Quantitative");
-  EXPECT_EQ(results[1].i32(3), 4500);
-  EXPECT_EQ(results[2].text(2), "Verbal");
-  EXPECT_EQ(results[2].i32(3), 4500);
+  EXPECT_EQ(results[1].get(data::Tdd::section), "Quantitative");
+  EXPECT_EQ(results[1].get(data::Tdd::seconds), 4500);
+  EXPECT_EQ(results[2].get(data::Tdd::section), "Verbal");
+  EXPECT_EQ(results[2].get(data::Tdd::seconds), 4500);
   EXPECT_EQ(s.working(FileId::uspd).size(), 5);
-  EXPECT_EQ(s.working(FileId::tsgd)[1].truth(2), true);
+  EXPECT_EQ(s.working<data::Tsgd>()[1].get(data::Tsgd::taken), true);
 }
 
 // The five tests of the series. Once a test was started from the summary, later summaries of
@@ -141,30 +142,31 @@ TEST(LongRun, TheFiveTestsOfTheSeriesLeaveEveryRecord) {
   }
   EXPECT_EQ(test, 5);
 
-  const auto results = s.stored(FileId::tdd);
+  const auto results = s.stored<data::Tdd>();
   ASSERT_EQ(results.size(), 10);
   for (int t = 1; t <= 5; ++t) {
-    EXPECT_EQ(results[2 * t - 1].i32(1), t);
-    EXPECT_EQ(results[2 * t - 1].text(2), "Quantitative");
-    EXPECT_EQ(results[2 * t].i32(1), t);
-    EXPECT_EQ(results[2 * t].text(2), "Verbal");
+    EXPECT_EQ(results[2 * t - 1].get(data::Tdd::test), t);
+    EXPECT_EQ(results[2 * t - 1].get(data::Tdd::section), "Quantitative");
+    EXPECT_EQ(results[2 * t].get(data::Tdd::test), t);
+    EXPECT_EQ(results[2 * t].get(data::Tdd::section), "Verbal");
   }
-  const auto responses = s.stored(FileId::uspd);
+  const auto responses = s.stored<data::Uspd>();
   ASSERT_EQ(responses.size(), 5 * (series::kQuantQuestions + series::kVerbalQuestions));
   std::set<std::string> ids;
   for (int r = 1; r < responses.next(); ++r) {
     const int t = (r - 1) / (series::kQuantQuestions + series::kVerbalQuestions) + 1;
     const int inTest = (r - 1) % (series::kQuantQuestions + series::kVerbalQuestions);
-    EXPECT_EQ(responses[r].i32(2), t) << "response " << r;
-    EXPECT_EQ(responses[r].text(3), inTest < series::kQuantQuestions ? "Quantitative" : "Verbal")
+    EXPECT_EQ(responses[r].get(data::Uspd::test), t) << "response " << r;
+    EXPECT_EQ(responses[r].get(data::Uspd::section),
+              inTest < series::kQuantQuestions ? "Quantitative" : "Verbal")
         << "response " << r;
-    ids.insert(responses[r].text(1));
+    ids.insert(responses[r].get(data::Uspd::questionId));
   }
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(responses.size()))
       << "a question came back in a later test";
-  const auto status = s.stored(FileId::tsgd);
+  const auto status = s.stored<data::Tsgd>();
   for (int t = 1; t <= 5; ++t)
-    EXPECT_TRUE(status[t].truth(2)) << "test " << t;
+    EXPECT_TRUE(status[t].get(data::Tsgd::taken)) << "test " << t;
 
   // The sixth start opens on the summary of the whole series, with nothing left to take.
   s.restart();

@@ -653,8 +653,8 @@ TEST(Resume, AfterTheQuantitativeSectionTheTestGoesOnWithAFreshVerbalSection) {
   s.restart();
   // As a crash before the Verbal journal and the test status landed leaves them.
   data::writeFileAtomic(app::journalPath(s.dir()), quantJournal);
-  auto tsgd = data::loadTable(s.dir(), FileId::tsgd);
-  tsgd[1].setTruth(data::Tsgd::taken.number, false);
+  data::TableOf<data::Tsgd> tsgd(data::loadTable(s.dir(), FileId::tsgd));
+  tsgd[1].set(data::Tsgd::taken, false);
   data::saveTable(s.dir(), FileId::tsgd, tsgd);
 
   s.run(kDate + "answer Yes\nstart");

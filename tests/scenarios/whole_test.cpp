@@ -43,12 +43,12 @@ TEST(WholeTest, SitCompareLeaveRestartAndReviewBothSections) {
   EXPECT_NE(list.find("Total Score : "), std::string::npos) << list;
   EXPECT_EQ(summary["controls"]["Command1"]["caption"], "Take Test 2");
 
-  const auto responses = s.working(FileId::uspd);
+  const auto responses = s.working<data::Uspd>();
   ASSERT_EQ(responses.size(), 78);
-  EXPECT_EQ(responses[1].text(3), "Quantitative");
-  EXPECT_EQ(responses[78].text(3), "Verbal");
+  EXPECT_EQ(responses[1].get(data::Uspd::section), "Quantitative");
+  EXPECT_EQ(responses[78].get(data::Uspd::section), "Verbal");
   EXPECT_EQ(s.working(FileId::tdd).size(), 2);
-  EXPECT_TRUE(s.working(FileId::tsgd)[1].truth(2));
+  EXPECT_TRUE(s.working<data::Tsgd>()[1].get(data::Tsgd::taken));
 
   // The first comparison after a finished test uploads the answers, then compares.
   s.run("answer Yes\nclick frm_summary Image3");
@@ -91,13 +91,13 @@ TEST(WholeTest, SecondTestOfTheSeriesInTheSameRunKeepsTheFirstTestsRecords) {
   s.run("start");
   sitWholeTest(s, false);
   sitWholeTest(s, true);
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<data::Tdd>();
   ASSERT_EQ(results.size(), 4);
-  EXPECT_EQ(results[1].i32(1), 1);
-  EXPECT_EQ(results[3].i32(1), 2);
-  EXPECT_EQ(results[3].text(2), "Quantitative");
+  EXPECT_EQ(results[1].get(data::Tdd::test), 1);
+  EXPECT_EQ(results[3].get(data::Tdd::test), 2);
+  EXPECT_EQ(results[3].get(data::Tdd::section), "Quantitative");
   EXPECT_EQ(s.working(FileId::uspd).size(), 156);
-  EXPECT_TRUE(s.working(FileId::tsgd)[2].truth(2));
+  EXPECT_TRUE(s.working<data::Tsgd>()[2].get(data::Tsgd::taken));
   // Second start button press on the same run's later summaries is disabled.
   EXPECT_EQ(s.driver().dump("frm_summary")["controls"]["Command1"]["enabled"], false);
 }

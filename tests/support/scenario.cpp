@@ -2,9 +2,7 @@
 
 #include "app/session.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace support {
 
@@ -12,21 +10,6 @@ namespace fs = std::filesystem;
 using data::FileId;
 using data::layoutOf;
 using data::Record;
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  // Apart from the folders of other test programs running at the same time.
-  static const unsigned process = std::random_device{}();
-  path_ = fs::temp_directory_path() /
-          ("korvat-test-" + std::to_string(process) + "-" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 fs::path sampleStore() {
   return fs::path(KORVAT_SOURCE_DIR) / "bank" / "store";

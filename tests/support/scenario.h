@@ -7,6 +7,7 @@
 #include "data/table.h"
 #include "data/tests/failing_writer.h"
 #include "drive/driver.h"
+#include "tests/support/files.h"
 
 #include <filesystem>
 #include <map>
@@ -16,19 +17,6 @@
 #include <vector>
 
 namespace support {
-
-/// A folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
 
 /// The bundled sample store of the source tree (bank/store).
 std::filesystem::path sampleStore();
@@ -86,6 +74,8 @@ public:
   template <class S> data::TableOf<S> working() const {
     return data::TableOf<S>(working(S::kFile));
   }
+  /// The store file of schema S as a table of its fields.
+  template <class S> data::TableOf<S> stored() const { return data::TableOf<S>(stored(S::kFile)); }
 
 private:
   TempDir dir_;

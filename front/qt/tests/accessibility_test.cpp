@@ -43,8 +43,8 @@ protected:
   Accessibility() {
     scenario.store(FileId::qt1d).add(support::planEntry(1, "P"));
     for (int i = 1; i <= 2; ++i) {
-      data::Record item = support::psItem("P" + std::to_string(i), 3, 3);
-      item.setText(5, "12");
+      auto item = support::psItem("P" + std::to_string(i), 3, 3);
+      item.set(data::Qpsd::optionC, "12");
       scenario.store(FileId::qpsd).add(std::move(item));
     }
     scenario.store(FileId::t1).add(support::planEntry(1, "S"));
@@ -204,26 +204,26 @@ TEST(AccessibleNames, ReviewLinksAndReviewNumbersSayWhatTheyStandFor) {
   // Test 1 is taken: its two sections, one wrong answer and one right.
   for (const auto& [section, type, id, correct, chosen] :
        {std::tuple{"Quantitative", "P", "P1", 3, 2}, std::tuple{"Verbal", "S", "S1", 2, 2}}) {
-    data::Record r(data::layoutOf(FileId::tdd));
-    r.setI32(1, 1);
-    r.setText(2, section);
-    r.setI32(3, 600);
-    r.setI32(4, 10);
-    r.setDate(5, {2026, 3, 3});
+    data::RecordOf<data::Tdd> r;
+    r.set(data::Tdd::test, 1);
+    r.set(data::Tdd::section, section);
+    r.set(data::Tdd::seconds, 600);
+    r.set(data::Tdd::marks, 10);
+    r.set(data::Tdd::date, data::Date{2026, 3, 3});
     s.store(FileId::tdd).add(r);
-    data::Record a(data::layoutOf(FileId::uspd));
-    a.setText(1, id);
-    a.setI32(2, 1);
-    a.setText(3, section);
-    a.setI16(4, static_cast<std::int16_t>(correct));
-    a.setI16(5, static_cast<std::int16_t>(chosen));
-    a.setI32(6, 30);
-    a.setText(7, type);
-    a.setI32(8, 3);
-    a.setI16(9, 0);
+    data::RecordOf<data::Uspd> a;
+    a.set(data::Uspd::questionId, id);
+    a.set(data::Uspd::test, 1);
+    a.set(data::Uspd::section, section);
+    a.set(data::Uspd::correctAnswer, static_cast<std::int16_t>(correct));
+    a.set(data::Uspd::chosenAnswer, static_cast<std::int16_t>(chosen));
+    a.set(data::Uspd::seconds, 30);
+    a.set(data::Uspd::type, type);
+    a.set(data::Uspd::level, 3);
+    a.set(data::Uspd::position, std::int16_t{0});
     s.store(FileId::uspd).add(a);
   }
-  s.store(FileId::tsgd)[1].setTruth(2, true);
+  s.store<data::Tsgd>()[1].set(data::Tsgd::taken, true);
   s.writeStore();
   qtsupport::Program program(s.dir(), 3600 * 1000);
   program.start();

@@ -29,8 +29,8 @@ void shortTest(support::Scenario& s) {
     s.store(FileId::t1).add(support::planEntry(i, "S"));
   }
   for (int i = 1; i <= 3; ++i) {
-    data::Record item = support::psItem("P" + std::to_string(i), 3, 3);
-    item.setText(5, "12");
+    auto item = support::psItem("P" + std::to_string(i), 3, 3);
+    item.set(data::Qpsd::optionC, "12");
     s.store(FileId::qpsd).add(std::move(item));
     s.store(FileId::vsmd).add(support::scItem("S" + std::to_string(i), 3, 2));
   }
@@ -286,10 +286,10 @@ TEST_F(KeyboardSitting, WholeTestFromWelcomeToExitWithKeysOnly) {
   EXPECT_TRUE(boxAnswers.empty());
 
   // Every answer given by key reached the store, in order.
-  const data::Table responses = scenario.stored(FileId::uspd);
+  const auto responses = scenario.stored<data::Uspd>();
   std::vector<int> chosen;
   for (int slot = 1; slot < responses.next(); ++slot)
-    chosen.push_back(responses[slot].i16(5));
+    chosen.push_back(responses[slot].get(data::Uspd::chosenAnswer));
   EXPECT_EQ(chosen, (std::vector<int>{3, 5, 2, 1}));
 }
 

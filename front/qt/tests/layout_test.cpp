@@ -6,6 +6,7 @@
 // With KORVAT_LAYOUT_SHOTS set to a folder, the screens looked at are also saved there as PNGs.
 #include "app/session.h"
 #include "data/files.h"
+#include "data/schema.h"
 #include "data/table.h"
 #include "front/qt/control_widgets.h"
 #include "front/qt/look.h"
@@ -39,6 +40,8 @@
 namespace {
 
 using data::FileId;
+using data::Qdsmd;
+using data::Qpsd;
 namespace fs = std::filesystem;
 
 constexpr int kZooms[] = {100, 150, 200};
@@ -84,6 +87,14 @@ bool crosses(const QPointF& a, const QPointF& b, const QRectF& rect) {
       return true;
   }
   return false;
+}
+
+/// A copy of the bank question (or passage) `row` sees, its used flag cleared so that a section
+/// asks it.
+template <class S> data::Record unused(data::ConstRow<S> row) {
+  data::Record r = row.record();
+  data::Row<S>(r).set(S::used, false);
+  return r;
 }
 
 bool isFigureLabel(const std::string& key) {
@@ -228,6 +239,8 @@ protected:
       data::saveTable(dir.path(), id, table);
     }
   }
+  /// The sample store's table of schema S.
+  template <class S> data::ConstRows<S> bankOf() const { return bank.at(S::kFile); }
   data::Table tableOf(FileId id, const std::vector<data::Record>& records) {
     data::Table t(data::layoutOf(id));
     for (const auto& r : records)
@@ -340,29 +353,26 @@ protected:
 };
 
 TEST_F(Layout, EveryQuantitativeQuestionAtEveryZoom) {
-  const data::Table& ps = bank.at(FileId::qpsd);
-  const data::Table& ds = bank.at(FileId::qdsmd);
+  const data::ConstRows<Qpsd> ps = bankOf<Qpsd>();
+  const data::ConstRows<Qdsmd> ds = bankOf<Qdsmd>();
   ASSERT_GT(ps.size(), 0);
   ASSERT_GT(ds.size(), 0);
-  auto unused = [](data::Record r, int usedField) {
-    r.setTruth(usedField, false);
-    return r;
-  };
   // Before it, a question that leaves the narrowest text and one-line answer boxes: a Data
   // Sufficiency question beside a figure.
-  data::Record narrow = unused(ds[1], 6);
-  narrow.setI16(10, 1);
-  narrow.setTruth(11, false);
-  data::Record plainPs = unused(ps[1], 11);
-  plainPs.setI16(10, 0);
+  data::Record narrow = unused(ds[1]);
+  data::Row<Qdsmd>(narrow).set(Qdsmd::figure, std::int16_t{1});
+  data::Row<Qdsmd>(narrow).set(Qdsmd::tall, false);
+  data::Record plainPs = unused(ps[1]);
+  data::Row<Qpsd>(plainPs).set(Qpsd::figure, std::int16_t{0});
   std::set<int> shotFigures;
   for (int r = 1; r < ps.next(); ++r) {
-    const data::Record item = unused(ps[r], 11);
-    const int figure = item.i16(10);
+    const data::Record item = unused(ps[r]);
+    const data::ConstRow<Qpsd> question(item);
+    const int figure = question.get(Qpsd::figure);
     // Otherwise a question without a figure before it, at the same level and first in the
     // bank, so that it is the one asked first.
     data::Record before = plainPs;
-    before.setI16(8, item.i16(8));
+    data::Row<Qpsd>(before).set(Qpsd::level, question.get(Qpsd::level));
     for (const bool afterNarrow : {false, true}) {
       // Without a figure the question after a narrow one has the least room of all; with one,
       // its place beside the figure is looked at after a plain question too.
@@ -375,17 +385,21 @@ TEST_F(Layout, EveryQuantitativeQuestionAtEveryZoom) {
       open("frm_quant");
       proceed("frm_quant");
       answer("frm_quant");
-      const std::string id = item.text(1) + (afterNarrow ? " after a narrow question" : "");
+      const std::string id =
+          question.get(Qpsd::id) + (afterNarrow ? " after a narrow question" : "");
       const ui::Form* f = app.existing("frm_quant");
       ASSERT_TRUE(f && f->loaded()) << id;
-      ASSERT_EQ((*f)("rtfopt1").caption(), item.text(3)) << id << " is not on screen";
+      ASSERT_EQ((*f)("rtfopt1").caption(), question.get(Qpsd::optionA))
+          << id << " is not on screen";
       click("frm_quant", "Option2");
       const bool shoot = figure != 0 && shotFigures.insert(figure * 2 + afterNarrow).second;
-      check("frm_quant", "quant-" + item.text(1) + (afterNarrow ? "-narrow" : ""), shoot || r == 1);
+      check("frm_quant", "quant-" + question.get(Qpsd::id) + (afterNarrow ? "-narrow" : ""),
+            shoot || r == 1);
     }
   }
   for (int r = 1; r < ds.next(); ++r) {
-    const data::Record item = unused(ds[r], 6);
+    const data::Record item = unused(ds[r]);
+    const data::ConstRow<Qdsmd> question(item);
     files({{FileId::qt1d, plan(FileId::qt1d, "PD")},
            {FileId::qpsd, tableOf(FileId::qpsd, {plainPs})},
            {FileId::qdsmd, tableOf(FileId::qdsmd, {item})}});
@@ -396,62 +410,62 @@ TEST_F(Layout, EveryQuantitativeQuestionAtEveryZoom) {
     answer("frm_quant");
     const ui::Form* f = app.existing("frm_quant");
     ASSERT_TRUE(f && f->loaded());
-    ASSERT_NE((*f)("rtf_qdesc").caption().find(item.text(3).substr(0, 10)), std::string::npos)
-        << item.text(2) << " is not on screen";
+    ASSERT_NE((*f)("rtf_qdesc").caption().find(question.get(Qdsmd::question).substr(0, 10)),
+              std::string::npos)
+        << question.get(Qdsmd::id) << " is not on screen";
     click("frm_quant", "Option4");
-    const bool shoot = r == 1 || (item.i16(10) != 0 && shotFigures.insert(100).second);
-    check("frm_quant", "quant-" + item.text(2), shoot);
+    const bool shoot =
+        r == 1 || (question.get(Qdsmd::figure) != 0 && shotFigures.insert(100).second);
+    check("frm_quant", "quant-" + question.get(Qdsmd::id), shoot);
   }
 }
 
 TEST_F(Layout, EveryVerbalQuestionAtEveryZoom) {
-  auto unused = [](data::Record r, int usedField) {
-    r.setTruth(usedField, false);
-    return r;
-  };
   bool shotStatements = false;
-  const data::Table& sc = bank.at(FileId::vsmd);
-  const data::Table& cr = bank.at(FileId::vrmd);
+  const data::ConstRows<data::Vsmd> sc = bankOf<data::Vsmd>();
+  const data::ConstRows<data::Vrmd> cr = bankOf<data::Vrmd>();
   ASSERT_GT(sc.size(), 0);
   ASSERT_GT(cr.size(), 0);
   for (int r = 1; r < sc.next(); ++r) {
     files({{FileId::t1, plan(FileId::t1, "S")},
-           {FileId::vsmd, tableOf(FileId::vsmd, {unused(sc[r], 11)})}});
+           {FileId::vsmd, tableOf(FileId::vsmd, {unused(sc[r])})}});
     open("frm_verbal");
     if (r == 1)
       check("frm_verbal", "verbal-directions", true);
     proceed("frm_verbal");
-    ASSERT_EQ(app.existing("frm_verbal")->find("RTFQ_DESC")->caption(), sc[r].text(2));
+    ASSERT_EQ(app.existing("frm_verbal")->find("RTFQ_DESC")->caption(),
+              sc[r].get(data::Vsmd::sentence));
     click("frm_verbal", "Option1");
-    check("frm_verbal", "verbal-" + sc[r].text(1), r == 1);
+    check("frm_verbal", "verbal-" + sc[r].get(data::Vsmd::id), r == 1);
   }
   for (int r = 1; r < cr.next(); ++r) {
     files({{FileId::t1, plan(FileId::t1, "R")},
-           {FileId::vrmd, tableOf(FileId::vrmd, {unused(cr[r], 11)})}});
+           {FileId::vrmd, tableOf(FileId::vrmd, {unused(cr[r])})}});
     open("frm_verbal");
     proceed("frm_verbal");
-    ASSERT_EQ(app.existing("frm_verbal")->find("txtoption1")->caption(), cr[r].text(3));
+    ASSERT_EQ(app.existing("frm_verbal")->find("txtoption1")->caption(),
+              cr[r].get(data::Vrmd::optionA));
     click("frm_verbal", "Option3");
-    const bool statements = !cr[r].text(14).empty();
+    const bool statements = !cr[r].get(data::Vrmd::statementIII).empty();
     const bool shoot = r == 1 || (statements && !shotStatements);
     shotStatements = shotStatements || statements;
-    check("frm_verbal", "verbal-" + cr[r].text(1), shoot);
+    check("frm_verbal", "verbal-" + cr[r].get(data::Vrmd::id), shoot);
   }
 
-  const data::Table& cdd = bank.at(FileId::cdd);
-  const data::Table& vcmd = bank.at(FileId::vcmd);
+  const data::ConstRows<data::Cdd> cdd = bankOf<data::Cdd>();
+  const data::ConstRows<data::Vcmd> vcmd = bankOf<data::Vcmd>();
   ASSERT_GT(cdd.size(), 0);
   for (int p = 1; p < cdd.next(); ++p) {
-    const int number = cdd[p].i16(1);
+    const int number = cdd[p].get(data::Cdd::number);
     std::vector<data::Record> questions;
     for (int q = 1; q < vcmd.next(); ++q) {
-      if (vcmd[q].i16(10) == number)
-        questions.push_back(unused(vcmd[q], 11));
+      if (vcmd[q].get(data::Vcmd::passage) == number)
+        questions.push_back(unused(vcmd[q]));
     }
-    const int count = cdd[p].i16(3);
+    const int count = cdd[p].get(data::Cdd::questionCount);
     ASSERT_GE(static_cast<int>(questions.size()), count) << "passage " << number;
     files({{FileId::t1, plan(FileId::t1, std::string(static_cast<std::size_t>(count), 'C'))},
-           {FileId::cdd, tableOf(FileId::cdd, {unused(cdd[p], 4)})},
+           {FileId::cdd, tableOf(FileId::cdd, {unused(cdd[p])})},
            {FileId::vcmd, tableOf(FileId::vcmd, questions)}});
     open("frm_verbal");
     proceed("frm_verbal");
@@ -475,41 +489,44 @@ TEST_F(Layout, TheScreensAroundTheSectionsAtEveryZoom) {
   // Two finished tests; the responses name bank questions of every kind, some answered wrong.
   auto response = [](const std::string& id, const std::string& section, const std::string& type,
                      int correct, int chosen) {
-    data::Record r(data::layoutOf(FileId::uspd));
-    r.setText(1, id);
-    r.setI32(2, 1);
-    r.setText(3, section);
-    r.setI16(4, static_cast<std::int16_t>(correct));
-    r.setI16(5, static_cast<std::int16_t>(chosen));
-    r.setI32(6, 30);
-    r.setText(7, type);
-    r.setI32(8, 3);
-    r.setI16(9, 0);
+    data::RecordOf<data::Uspd> r;
+    r.set(data::Uspd::questionId, id);
+    r.set(data::Uspd::test, 1);
+    r.set(data::Uspd::section, section);
+    r.set(data::Uspd::correctAnswer, static_cast<std::int16_t>(correct));
+    r.set(data::Uspd::chosenAnswer, static_cast<std::int16_t>(chosen));
+    r.set(data::Uspd::seconds, 30);
+    r.set(data::Uspd::type, type);
+    r.set(data::Uspd::level, 3);
+    r.set(data::Uspd::position, std::int16_t{0});
     return r;
   };
+  // The id of the k-th question picked from a bank, past its first.
+  auto idOf = [](auto b, auto idField, int k) { return b[(k % (b.size() - 1)) + 1].get(idField); };
   data::Table uspd(data::layoutOf(FileId::uspd));
   for (int k = 1; k <= 37; ++k) {
     const bool ps = k % 3 != 0;
-    const data::Table& b = bank.at(ps ? FileId::qpsd : FileId::qdsmd);
-    const data::Record& q = b[(k % (b.size() - 1)) + 1];
-    uspd.add(response(q.text(ps ? 1 : 2), "Quantitative", ps ? "P" : "D", 1, k % 4 == 0 ? 1 : 2));
+    const std::string q =
+        ps ? idOf(bankOf<Qpsd>(), Qpsd::id, k) : idOf(bankOf<Qdsmd>(), Qdsmd::id, k);
+    uspd.add(response(q, "Quantitative", ps ? "P" : "D", 1, k % 4 == 0 ? 1 : 2));
   }
   for (int k = 1; k <= 41; ++k) {
     const FileId id = k % 3 == 0 ? FileId::vsmd : (k % 3 == 1 ? FileId::vrmd : FileId::vcmd);
-    const data::Table& b = bank.at(id);
-    const data::Record& q = b[(k % (b.size() - 1)) + 1];
+    const std::string q = id == FileId::vsmd   ? idOf(bankOf<data::Vsmd>(), data::Vsmd::id, k)
+                          : id == FileId::vrmd ? idOf(bankOf<data::Vrmd>(), data::Vrmd::id, k)
+                                               : idOf(bankOf<data::Vcmd>(), data::Vcmd::id, k);
     const char* type = id == FileId::vsmd ? "S" : (id == FileId::vrmd ? "R" : "C");
-    uspd.add(response(q.text(1), "Verbal", type, 1, k % 5 == 0 ? 1 : 3));
+    uspd.add(response(q, "Verbal", type, 1, k % 5 == 0 ? 1 : 3));
   }
   data::Table tdd(data::layoutOf(FileId::tdd));
   for (const auto& [section, secs, marks] :
        {std::tuple{"Quantitative", 4321, 21}, std::tuple{"Verbal", 3725, 25}}) {
-    data::Record r(data::layoutOf(FileId::tdd));
-    r.setI32(1, 1);
-    r.setText(2, section);
-    r.setI32(3, secs);
-    r.setI32(4, marks);
-    r.setDate(5, {2026, 3, 3});
+    data::RecordOf<data::Tdd> r;
+    r.set(data::Tdd::test, 1);
+    r.set(data::Tdd::section, section);
+    r.set(data::Tdd::seconds, secs);
+    r.set(data::Tdd::marks, marks);
+    r.set(data::Tdd::date, data::Date{2026, 3, 3});
     tdd.add(r);
   }
   data::Table tsgd(data::layoutOf(FileId::tsgd));

@@ -13,6 +13,9 @@
 namespace {
 
 using data::FileId;
+using data::Tdd;
+using data::Tsgd;
+using data::Uspd;
 using support::Scenario;
 
 // Every bank question's right answer is option 1, so Option1 answers right and Option2 wrong.
@@ -69,12 +72,14 @@ struct Quant {
     EXPECT_EQ(s.driver().dump("frm_verbal")["visible"], true);
     EXPECT_TRUE(s.driver().session().progress.quantitativeOver());
     EXPECT_FALSE(s.driver().session().progress.verbalOver());
-    const auto status = s.working(FileId::tsgd);
-    EXPECT_TRUE(status[1].truth(2)) << "test 1 is marked taken";
-    EXPECT_FALSE(status[2].truth(2));
+    const auto status = s.working<Tsgd>();
+    EXPECT_TRUE(status[1].get(Tsgd::taken)) << "test 1 is marked taken";
+    EXPECT_FALSE(status[2].get(Tsgd::taken));
   }
 
-  int loginState() { return data::loadTable(s.dir(), FileId::lin)[1].i16(2); }
+  int loginState() {
+    return data::TableOf<data::Lin>(data::loadTable(s.dir(), FileId::lin))[1].get(data::Lin::state);
+  }
 
   Scenario s;
 };
@@ -118,21 +123,22 @@ TEST_F(QuantSection, AWholeSectionRecordsEveryAnswerAndHandsOverToVerbal) {
   EXPECT_EQ(messages.back(), "Quantitative Section Over\r\nPress Ok to Continue");
   expectHandedOverToVerbal();
 
-  const auto responses = s.working(FileId::uspd);
+  const auto responses = s.working<Uspd>();
   ASSERT_EQ(responses.size(), 37);
-  EXPECT_EQ(responses[1].i32(8), 3);
-  EXPECT_EQ(responses[2].text(7), "D");
-  EXPECT_EQ(responses[37].text(7), "P");
+  EXPECT_EQ(responses[1].get(Uspd::level), 3);
+  EXPECT_EQ(responses[2].get(Uspd::type), "D");
+  EXPECT_EQ(responses[37].get(Uspd::type), "P");
   for (int r = 1; r <= 37; ++r) {
-    EXPECT_EQ(responses[r].i32(2), 1);
-    EXPECT_EQ(responses[r].text(3), "Quantitative");
-    EXPECT_EQ(responses[r].i16(4), responses[r].i16(5)) << "response " << r;
+    EXPECT_EQ(responses[r].get(Uspd::test), 1);
+    EXPECT_EQ(responses[r].get(Uspd::section), "Quantitative");
+    EXPECT_EQ(responses[r].get(Uspd::correctAnswer), responses[r].get(Uspd::chosenAnswer))
+        << "response " << r;
   }
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<Tdd>();
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[1].text(2), "Quantitative");
-  EXPECT_EQ(results[1].i32(4), quant::sectionMarks(before36, 37));
-  EXPECT_EQ(results[1].i32(3), 0) << "no ticks, and the closing box does not count";
+  EXPECT_EQ(results[1].get(Tdd::section), "Quantitative");
+  EXPECT_EQ(results[1].get(Tdd::marks), quant::sectionMarks(before36, 37));
+  EXPECT_EQ(results[1].get(Tdd::seconds), 0) << "no ticks, and the closing box does not count";
 }
 
 TEST_F(QuantSection, TimeOverAtQuestion20DeductsNineAndUnloadsTheScreen) {
@@ -154,10 +160,10 @@ TEST_F(QuantSection, TimeOverAtQuestion20DeductsNineAndUnloadsTheScreen) {
   EXPECT_EQ(s.messages().back(), "Time Over, Press Ok to Continue");
   // The screen is unloaded, not just hidden: the next test of the run starts it afresh.
   expectHandedOverToVerbal();
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<Tdd>();
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[1].i32(3), 4500);
-  EXPECT_EQ(results[1].i32(4), app::roundHalfEven(reached - 9.0));
+  EXPECT_EQ(results[1].get(Tdd::seconds), 4500);
+  EXPECT_EQ(results[1].get(Tdd::marks), app::roundHalfEven(reached - 9.0));
   EXPECT_EQ(s.working(FileId::uspd).size(), 19);
 }
 
@@ -218,9 +224,9 @@ TEST(QuantEndSection, WritesTheResultAndTheLoginStateBeforeTheLastQuestion) {
     const double reached = q.score();
     q.s.run("answer Yes\nclick frm_quant cmdexitsection");
     q.expectHandedOverToVerbal();
-    const auto results = q.s.working(FileId::tdd);
+    const auto results = q.s.working<Tdd>();
     ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results[1].i32(4), quant::sectionMarks(reached, c.answered + 1));
+    EXPECT_EQ(results[1].get(Tdd::marks), quant::sectionMarks(reached, c.answered + 1));
     EXPECT_EQ(q.loginState(), c.login);
   }
 }
@@ -232,9 +238,9 @@ TEST_F(QuantSection, TimeRunningOutWhileEndSectionAsksEndsTheSectionOnlyOnce) {
   s.run("tick 4490\nanswer Yes after 10\nclick frm_quant cmdexitsection");
   EXPECT_EQ(s.messages().back(), "Time Over, Press Ok to Continue");
   expectHandedOverToVerbal();
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<Tdd>();
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[1].i32(3), 4500);
+  EXPECT_EQ(results[1].get(Tdd::seconds), 4500);
   EXPECT_EQ(loginState(), 1) << "the Yes came after the section had already ended";
 }
 
@@ -245,7 +251,7 @@ TEST_F(QuantSection, AnExhaustedBankEndsTheSectionOnceWithAMessage) {
   s.store(FileId::qt1d).add(support::planEntry(3, "P"));
   for (int i = 1; i <= 3; ++i)
     s.store(FileId::qpsd).add(support::psItem("P" + std::to_string(i), i, kRight));
-  s.store(FileId::qpsd)[3].setTruth(11, true);
+  s.store<data::Qpsd>()[3].set(data::Qpsd::used, true);
   s.store(FileId::t1).add(support::planEntry(1, "S"));
   s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
   enter();
@@ -261,7 +267,7 @@ TEST_F(QuantSection, AnExhaustedBankEndsTheSectionOnceWithAMessage) {
 TEST_F(QuantSection, ABankWithNothingForQuestion1EndsTheSectionAsItOpens) {
   s.store(FileId::qt1d).add(support::planEntry(1, "D"));
   s.store(FileId::qdsmd).add(support::dsItem("D1", 3, kRight));
-  s.store(FileId::qdsmd)[1].setTruth(6, true);
+  s.store<data::Qdsmd>()[1].set(data::Qdsmd::used, true);
   s.store(FileId::t1).add(support::planEntry(1, "S"));
   s.store(FileId::vsmd).add(support::scItem("S1", 3, 2));
   s.writeStore();
@@ -270,10 +276,10 @@ TEST_F(QuantSection, ABankWithNothingForQuestion1EndsTheSectionAsItOpens) {
   s.run("click frmDirections Label5");
   EXPECT_EQ(s.messages().back(), "Please Update Your Question Bank");
   expectHandedOverToVerbal();
-  const auto results = s.working(FileId::tdd);
+  const auto results = s.working<Tdd>();
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[1].i32(3), 0);
-  EXPECT_EQ(results[1].i32(4), 0);
+  EXPECT_EQ(results[1].get(Tdd::seconds), 0);
+  EXPECT_EQ(results[1].get(Tdd::marks), 0);
 }
 
 TEST_F(QuantSection, DataSufficiencyGeometryCarriesOverBetweenQuestions) {
@@ -414,7 +420,7 @@ TEST_F(QuantSection, ConfirmNeedsNextAfterEveryChangeAndAnswerTextsSelectTheirOv
   EXPECT_EQ(field("q_no"), "2");
   EXPECT_EQ(controls()["Option3"]["value"], false);
   EXPECT_EQ(controls()["cmdnext"]["enabled"], false);
-  EXPECT_EQ(s.working(FileId::uspd)[1].i16(5), 3);
+  EXPECT_EQ(s.working<Uspd>()[1].get(Uspd::chosenAnswer), 3);
 }
 
 TEST_F(QuantSection, PauseStopsTheSectionClockButNotTheQuestionTime) {
@@ -484,7 +490,7 @@ TEST_F(QuantSection, KeysChooseTheAnswerOnlyWhileTheAnswersAreOnView) {
   }
   // Then Next and Confirm as with the mouse: the answer chosen by key is the one recorded.
   s.run("click frm_quant cmdnext\nclick frm_quant cmdConfirm");
-  EXPECT_EQ(s.working(FileId::uspd)[1].i16(5), 2);
+  EXPECT_EQ(s.working<Uspd>()[1].get(Uspd::chosenAnswer), 2);
 }
 
 } // namespace

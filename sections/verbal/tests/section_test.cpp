@@ -15,6 +15,9 @@ namespace verbal {
 namespace {
 
 using data::FileId;
+using data::Tdd;
+using data::Tsgd;
+using data::Uspd;
 using Json = nlohmann::ordered_json;
 
 // 41 positions: passages at 5-7, 12-14, 22-25 and 34-36.
@@ -75,8 +78,8 @@ protected:
     s.writeStore();
     s.run("date 2026-03-03\nstart\nclick frm_Welcome Image1");
     // What the end of the Quantitative section leaves behind: test 1 taken.
-    data::Table status = s.working(FileId::tsgd);
-    status[1].setTruth(2, true);
+    data::TableOf<Tsgd> status = s.working<Tsgd>();
+    status[1].set(Tsgd::taken, true);
     data::saveTable(s.dir(), FileId::tsgd, status);
     auto& app = s.driver().app();
     s.driver().session().globals.g_test_no = 1;
@@ -161,17 +164,17 @@ TEST_P(WholeSection, RecordsEveryAnswerAndTheResult) {
   EXPECT_EQ(g().g_verbal_over, 1);
   EXPECT_TRUE(s.driver().session().progress.verbalOver());
 
-  const data::Table uspd = s.working(FileId::uspd);
+  const data::TableOf<Uspd> uspd = s.working<Uspd>();
   ASSERT_EQ(uspd.size(), 41);
   double points = 0;
   for (int slot = 1; slot <= 41; ++slot) {
-    const data::Record& r = uspd[slot];
+    const data::ConstRow<Uspd> r = uspd[slot];
     SCOPED_TRACE("answer " + std::to_string(slot));
-    EXPECT_EQ(r.text(3), "Verbal");
-    EXPECT_EQ(r.text(7), std::string(1, kFullPlan[slot - 1]));
-    EXPECT_EQ(r.i16(4) == r.i16(5), c.answerRight);
-    EXPECT_EQ(r.i32(6), slot == 1 ? 1 + 2 : 2) << "seconds on the question";
-    const int level = r.i32(8);
+    EXPECT_EQ(r.get(Uspd::section), "Verbal");
+    EXPECT_EQ(r.get(Uspd::type), std::string(1, kFullPlan[slot - 1]));
+    EXPECT_EQ(r.get(Uspd::correctAnswer) == r.get(Uspd::chosenAnswer), c.answerRight);
+    EXPECT_EQ(r.get(Uspd::seconds), slot == 1 ? 1 + 2 : 2) << "seconds on the question";
+    const int level = r.get(Uspd::level);
     if (slot <= 13) {
       EXPECT_EQ(level, c.firstLevels[static_cast<std::size_t>(slot - 1)]);
     } else if (c.laterLevel != 0) {
@@ -180,12 +183,12 @@ TEST_P(WholeSection, RecordsEveryAnswerAndTheResult) {
     points += c.answerRight ? 0.25 * level + 0.25 : 0;
   }
 
-  const data::Table tdd = s.working(FileId::tdd);
+  const data::TableOf<Tdd> tdd = s.working<Tdd>();
   ASSERT_EQ(tdd.size(), 1);
-  EXPECT_EQ(tdd[1].i32(1), 1);
-  EXPECT_EQ(tdd[1].i32(3), 2 + 2 * 40) << "section seconds without the closing box";
-  EXPECT_EQ(tdd[1].i32(4), app::roundHalfEven(points)) << "41 answered: nothing deducted";
-  EXPECT_EQ(tdd[1].date(5), (data::Date{2026, 3, 3}));
+  EXPECT_EQ(tdd[1].get(Tdd::test), 1);
+  EXPECT_EQ(tdd[1].get(Tdd::seconds), 2 + 2 * 40) << "section seconds without the closing box";
+  EXPECT_EQ(tdd[1].get(Tdd::marks), app::roundHalfEven(points)) << "41 answered: nothing deducted";
+  EXPECT_EQ(tdd[1].get(Tdd::date), (data::Date{2026, 3, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,12 +213,12 @@ TEST_F(VerbalSection, TakesOverFromTheQuantitativeSection) {
   answerRight();
   EXPECT_FALSE(loaded());
   EXPECT_TRUE(summaryShown());
-  const data::Table tdd = s.working(FileId::tdd);
+  const data::TableOf<Tdd> tdd = s.working<Tdd>();
   ASSERT_EQ(tdd.size(), 2);
-  EXPECT_EQ(tdd[1].text(2), "Quantitative");
-  EXPECT_EQ(tdd[2].text(2), "Verbal");
-  EXPECT_EQ(tdd[2].i32(1), tdd[1].i32(1)) << "the same test";
-  EXPECT_EQ(tdd[2].i32(3), 3) << "the clock starts again when the section is shown";
+  EXPECT_EQ(tdd[1].get(Tdd::section), "Quantitative");
+  EXPECT_EQ(tdd[2].get(Tdd::section), "Verbal");
+  EXPECT_EQ(tdd[2].get(Tdd::test), tdd[1].get(Tdd::test)) << "the same test";
+  EXPECT_EQ(tdd[2].get(Tdd::seconds), 3) << "the clock starts again when the section is shown";
 }
 
 TEST_F(VerbalSection, EndSectionAfterTenAnswersDeductsForTwentySevenQuestions) {
@@ -302,7 +305,7 @@ TEST_F(VerbalSection, PauseStopsTheClockButNotTheQuestionTime) {
   s.run("tick");
   EXPECT_EQ(caption("lab_timer"), "01:14:49");
   answerRight();
-  EXPECT_EQ(s.working(FileId::uspd)[1].i32(6), 1 + 10 + 300 + 86400 + 1);
+  EXPECT_EQ(s.working<Uspd>()[1].get(Uspd::seconds), 1 + 10 + 300 + 86400 + 1);
 }
 
 TEST_F(VerbalSection, TimeOutWhileAnotherBoxIsOpenEndsTheSectionOnce) {
@@ -315,7 +318,7 @@ TEST_F(VerbalSection, TimeOutWhileAnotherBoxIsOpenEndsTheSectionOnce) {
   EXPECT_FALSE(loaded());
   EXPECT_TRUE(summaryShown());
   EXPECT_EQ(s.working(FileId::tdd).size(), 1);
-  EXPECT_EQ(s.working(FileId::tdd)[1].i32(3), 4500);
+  EXPECT_EQ(s.working<Tdd>()[1].get(Tdd::seconds), 4500);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -456,8 +459,9 @@ TEST_F(VerbalSection, PassageGroupHeaderAndUsedFlagOnTheLastQuestion) {
 
 TEST_F(VerbalSection, LayoutsStackTheAnswersUnderTheQuestion) {
   fullBank();
-  for (auto& rec : s.store(FileId::vsmd).records())
-    rec.setText(4, "never shown");
+  const data::Rows<data::Vsmd> vsmd = s.store<data::Vsmd>();
+  for (int r = 1; r < vsmd.next(); ++r)
+    vsmd[r].set(data::Vsmd::spareText, "never shown");
   begin();
   auto expectStacked = [&] {
     const Json d = control("RTFQ_DESC");
@@ -551,13 +555,13 @@ TEST_F(VerbalSection, CriticalReasoningShowsItsStatementsUnderTheQuestion) {
 /// A passage whose first question has answers of the given numbers of lines at the passage
 /// layout's answer width (seven four-letter words to a line).
 void longAnswers(support::Scenario& s, const std::array<int, 5>& lines) {
-  data::Table& vcmd = s.store(FileId::vcmd);
+  const data::Rows<data::Vcmd> vcmd = s.store<data::Vcmd>();
   for (int n = 1; n <= 5; ++n) {
     std::string text;
     for (int w = 0; w < 7 * lines[static_cast<std::size_t>(n - 1)]; ++w) {
       text += (w ? " " : "") + std::string("word");
     }
-    vcmd[1].setText(2 + n, text);
+    vcmd[1].set(data::Vcmd::options[static_cast<std::size_t>(n - 1)], text);
   }
 }
 
@@ -624,10 +628,10 @@ TEST_F(VerbalSection, FallbackTakesTheOnlyLevelLeft) {
   EXPECT_EQ(field("q_level"), "2");
   EXPECT_EQ(field("C_score"), "1") << "points go by the level asked for";
   answerRight();
-  const data::Table uspd = s.working(FileId::uspd);
+  const data::TableOf<Uspd> uspd = s.working<Uspd>();
   ASSERT_EQ(uspd.size(), 2);
-  EXPECT_EQ(uspd[1].i32(8), 5) << "the response keeps the level found";
-  EXPECT_EQ(uspd[2].i32(8), 2);
+  EXPECT_EQ(uspd[1].get(Uspd::level), 5) << "the response keeps the level found";
+  EXPECT_EQ(uspd[2].get(Uspd::level), 2);
   EXPECT_TRUE(s.working<data::Vsmd>()[2].get(data::Vsmd::used));
   EXPECT_TRUE(s.working<data::Vrmd>()[2].get(data::Vrmd::used));
 }
@@ -674,9 +678,9 @@ TEST_P(Exhausted, SaysSoOnceAndEndsTheSectionAsEndSectionDoes) {
   EXPECT_EQ(count("Please Update Your Question Bank"), 1);
   EXPECT_FALSE(loaded());
   EXPECT_TRUE(summaryShown());
-  const data::Table tdd = s.working(FileId::tdd);
+  const data::TableOf<Tdd> tdd = s.working<Tdd>();
   ASSERT_EQ(tdd.size(), 1);
-  EXPECT_EQ(tdd[1].text(2), "Verbal");
+  EXPECT_EQ(tdd[1].get(Tdd::section), "Verbal");
   EXPECT_EQ(s.working(FileId::uspd).size(), c.answeredFirst);
   EXPECT_EQ(data::readFile(data::storePath(s.dir(), FileId::lin)), "\"STUDENT\",2\r\n");
 }
@@ -697,12 +701,12 @@ TEST_F(VerbalSection, ResponseIsAppendedAfterTheQuantitativeOnesByteForByte) {
   sentence("S2", 3);
   begin();
   // The Quantitative section's answer, recorded before this section started.
-  data::Table uspd(data::layoutOf(FileId::uspd));
-  data::Record quant(uspd.layout());
-  quant.setText(1, "P9");
-  quant.setI32(2, 1);
-  quant.setText(3, "Quantitative");
-  quant.setText(7, "P");
+  data::TableOf<Uspd> uspd;
+  data::RecordOf<Uspd> quant;
+  quant.set(Uspd::questionId, "P9");
+  quant.set(Uspd::test, 1);
+  quant.set(Uspd::section, "Quantitative");
+  quant.set(Uspd::type, "P");
   uspd.add(quant);
   data::saveTable(s.dir(), FileId::uspd, uspd);
   s.run("tick 4");
