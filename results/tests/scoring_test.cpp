@@ -1,6 +1,7 @@
 #include "data/files.h"
 #include "data/schema.h"
 #include "results/scoring.h"
+#include "results/tests/records.h"
 #include "tests/support/scenario.h"
 
 #include <fstream>
@@ -11,16 +12,7 @@ namespace {
 using data::FileId;
 using results::Actual_Score;
 
-data::RecordOf<data::Tdd> section(int test, const std::string& name, int seconds, int marks,
-                                  data::Date day = {2026, 3, 4}) {
-  data::RecordOf<data::Tdd> r;
-  r.set(data::Tdd::test, test);
-  r.set(data::Tdd::section, name);
-  r.set(data::Tdd::seconds, seconds);
-  r.set(data::Tdd::marks, marks);
-  r.set(data::Tdd::date, day);
-  return r;
-}
+using resultstest::sectionResult;
 
 data::RecordOf<data::Uspd> response(const std::string& code, int correct, int chosen) {
   data::RecordOf<data::Uspd> r;
@@ -81,24 +73,24 @@ TEST(SummaryList, PairsRecordsByPositionAndTotalsEachPair) {
   };
   const std::vector<Case> cases = {
       {"empty", {}, {}, 0, 0, 0},
-      {"one record leaves no total", {section(1, "Quantitative", 60, 20)}, {}, 0, 20, 20},
+      {"one record leaves no total", {sectionResult(1, "Quantitative", 60, 20)}, {}, 0, 20, 20},
       {"one pair",
-       {section(1, "Quantitative", 60, 20), section(1, "Verbal", 60, 18)},
+       {sectionResult(1, "Quantitative", 60, 20), sectionResult(1, "Verbal", 60, 18)},
        {Actual_Score(38)},
        18,
        20,
        38},
       {"three records: the third stands alone",
-       {section(1, "Quantitative", 60, 20), section(1, "Verbal", 60, 18),
-        section(2, "Quantitative", 60, 7)},
+       {sectionResult(1, "Quantitative", 60, 20), sectionResult(1, "Verbal", 60, 18),
+        sectionResult(2, "Quantitative", 60, 7)},
        {Actual_Score(38)},
        18,
        7,
        7},
       {"pairs go by position, not by test number",
-       {section(1, "Quantitative", 60, 1), section(2, "Verbal", 60, 0),
-        section(3, "Quantitative", 60, 30), section(3, "Verbal", 60, 10),
-        section(4, "verbal", 60, 5)},
+       {sectionResult(1, "Quantitative", 60, 1), sectionResult(2, "Verbal", 60, 0),
+        sectionResult(3, "Quantitative", 60, 30), sectionResult(3, "Verbal", 60, 10),
+        sectionResult(4, "verbal", 60, 5)},
        {200, Actual_Score(40)},
        10,
        5,
@@ -118,9 +110,9 @@ TEST(SummaryList, PairsRecordsByPositionAndTotalsEachPair) {
 
 TEST(SummaryList, LinesCarryTabsTimesMarksAndDates) {
   data::Table tdd(data::layoutOf(FileId::tdd));
-  tdd.add(section(1, "Quantitative", 1530, 21, {2003, 3, 3}));
-  tdd.add(section(1, "Verbal", 605, 19, {2003, 3, 3}));
-  tdd.add(section(2, "Quantitative", 3725, 0, {2003, 3, 4}));
+  tdd.add(sectionResult(1, "Quantitative", 1530, 21, {2003, 3, 3}));
+  tdd.add(sectionResult(1, "Verbal", 605, 19, {2003, 3, 3}));
+  tdd.add(sectionResult(2, "Quantitative", 3725, 0, {2003, 3, 4}));
   const auto list = results::buildSummaryList(tdd, isoDay);
   EXPECT_EQ(list.text, "\tQuantitative\t00: 25: 30\t\t21\t2003-03-03\r\n"
                        "1\tVerbal\t\t00: 10:05\t\t19\t2003-03-03\r\n"
@@ -130,8 +122,8 @@ TEST(SummaryList, LinesCarryTabsTimesMarksAndDates) {
 
 TEST(SummaryList, MarksPastSixteenBitsAreAnError) {
   data::Table tdd(data::layoutOf(FileId::tdd));
-  tdd.add(section(1, "Quantitative", 60, 30000));
-  tdd.add(section(1, "Verbal", 60, 30000));
+  tdd.add(sectionResult(1, "Quantitative", 60, 30000));
+  tdd.add(sectionResult(1, "Verbal", 60, 30000));
   EXPECT_THROW(results::buildSummaryList(tdd, isoDay), std::overflow_error);
 }
 
@@ -149,7 +141,7 @@ TEST(SummaryList, MarksPastSixteenBitsAreNamedByRecordAndField) {
     SCOPED_TRACE(c.name);
     data::Table tdd(data::layoutOf(FileId::tdd));
     for (std::size_t i = 0; i < c.marks.size(); ++i)
-      tdd.add(section(1, i % 2 == 0 ? "Quantitative" : "Verbal", 60, c.marks[i]));
+      tdd.add(sectionResult(1, i % 2 == 0 ? "Quantitative" : "Verbal", 60, c.marks[i]));
     try {
       results::buildSummaryList(tdd, isoDay);
       ADD_FAILURE() << "no error";
