@@ -436,16 +436,21 @@ int main(int argc, char** argv) {
         "start-up copy of the eleven store files, then every file the test replaced after its "
         "start-up (per answer the bank and the responses, at the end of each section the test "
         "results and status), each at the size the test left it and each written whole with "
-        "plain system calls (write, fsync, rename, fsync of the folder). Each repetition runs "
-        "both, in turn, in one process; the ratio is the median of the repetitions' ratios. "
+        "plain system calls (write, fsync, rename, fsync of the folder). The batch floor writes "
+        "each event's files as the program does, as one batch: every file written and flushed, "
+        "then each renamed, then the folder flushed once. Each repetition runs "
+        "all three, in turn, in one process; a ratio is the median of the repetitions' ratios. "
+        "Flushes per answer are the fsync and fdatasync calls of one run of the test under "
+        "strace, start-up included, divided by its 78 answers (target 3.5). "
         "The processor times tell what the program itself does beside the disk's waits. "
         "Target: at most 1.3 times the floor at 200, 10,000 and 100,000 questions per type. "
         "When the run was given another build of korvat-drive (KORVAT_DRIVE_BASELINE, the "
         "program before a change), it ran beside them and its ratio and processor time are "
         "shown as well.\n\n"
-     << "| bank | test ms | floor ms | ratio | within 1.3 | test CPU ms | floor CPU ms | files "
+     << "| bank | test ms | floor ms | ratio | within 1.3 | batch floor ms | ratio to it | "
+        "flushes per answer | test CPU ms | floor CPU ms | files "
         "written | korvat-drive peak MB | baseline ratio | baseline CPU ms |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   std::ofstream durableDat(report / "durable_test.dat");
   durableDat << "# questions per bank, whole test ms, floor ms, test CPU ms, floor CPU ms\n";
   bool durableMet = !durable.empty();
@@ -453,7 +458,7 @@ int main(int argc, char** argv) {
     const Result& r = durable.at({"DurableTest", size});
     md << "| " << sizeName(size) << " | ";
     if (r.failed) {
-      md << "failed: " << r.error << " | | | | | | | | | |\n";
+      md << "failed: " << r.error << " | | | | | | | | | | | | |\n";
       durableMet = false;
       continue;
     }
@@ -461,9 +466,13 @@ int main(int argc, char** argv) {
     durableMet = durableMet && ratio <= 1.3;
     md << fixed(counter(r, "test_ms"), 0) << " | " << fixed(counter(r, "floor_ms"), 0) << " | **"
        << fixed(ratio, 2) << "** | " << (ratio <= 1.3 ? "yes" : "**no**") << " | "
-       << fixed(counter(r, "test_cpu_ms"), 0) << " | " << fixed(counter(r, "floor_cpu_ms"), 0)
-       << " | " << fixed(counter(r, "writes"), 0) << " | " << fixed(counter(r, "peak_MB"), 0)
-       << " | ";
+       << fixed(counter(r, "batch_floor_ms"), 0) << " | " << fixed(counter(r, "batch_ratio"), 2)
+       << " | "
+       << (counter(r, "fsyncs_per_answer") > 0 ? fixed(counter(r, "fsyncs_per_answer"), 2)
+                                               : std::string("-"))
+       << " | " << fixed(counter(r, "test_cpu_ms"), 0) << " | "
+       << fixed(counter(r, "floor_cpu_ms"), 0) << " | " << fixed(counter(r, "writes"), 0) << " | "
+       << fixed(counter(r, "peak_MB"), 0) << " | ";
     if (counter(r, "baseline_ratio") > 0)
       md << fixed(counter(r, "baseline_ratio"), 2) << " | "
          << fixed(counter(r, "baseline_cpu_ms"), 0);
