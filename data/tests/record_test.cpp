@@ -2,6 +2,7 @@
 #include "data/record.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
 
 namespace data {
 namespace {
@@ -331,6 +332,32 @@ TEST(Files, FieldTypesOfTheBanks) {
     SCOPED_TRACE(std::string(shortName(c.id)) + " field " + std::to_string(c.field));
     EXPECT_EQ(layoutOf(c.id).fields[static_cast<std::size_t>(c.field - 1)].type, c.type);
   }
+}
+
+// The bytes of a kept line belong to one record, which is what lets a number be rewritten where
+// the line lies: the type allows a line to be moved to another record, never copied.
+static_assert(!std::is_copy_constructible_v<KeptLine> && !std::is_copy_assignable_v<KeptLine>);
+static_assert(std::is_nothrow_move_constructible_v<KeptLine> &&
+              std::is_nothrow_move_constructible_v<Record>);
+
+// A record moved keeps its line, so a save writes it without formatting it again; a copy has
+// none and is formatted afresh, to the same bytes.
+TEST(KeptLine, GoesWithAMoveAndNeverWithACopy) {
+  const Layout& layout = layoutOf(FileId::qpsd);
+  bool canonical = false;
+  const auto read = std::make_shared<std::string>(kCanonicalQuestion);
+  std::vector<Record> records = parseKeepingLines(layout, read, "t", canonical);
+  ASSERT_EQ(records.size(), 2u);
+  const std::vector<std::string_view> kept = recordLines(layout, records, "t");
+  std::vector<Record> moved;
+  moved.push_back(std::move(records[0]));
+  const Record copied = moved[0];
+  const std::vector<std::string_view> again = recordLines(layout, moved, "t");
+  EXPECT_EQ(again[0].data(), kept[0].data()) << "the moved record kept its line where it lay";
+  const std::vector<Record> copies{copied};
+  const std::vector<std::string_view> fresh = recordLines(layout, copies, "t");
+  EXPECT_NE(fresh[0].data(), kept[0].data()) << "a copy never shares the line's bytes";
+  EXPECT_EQ(fresh[0], kept[0]);
 }
 
 // A number field set in a record that keeps its line is rewritten inside the line: the saved
