@@ -168,6 +168,7 @@ void AppDir::removeLast(const std::filesystem::path& file) {
 
 void AppDir::remove(const std::filesystem::path& file) {
   dropPending(file);
+  dropWithNext(file);
   dropKept(file);
   if (const int err = os::removeFile(file); err != 0 && err != ENOENT)
     throw fileError("cannot remove", file, err);
@@ -197,6 +198,8 @@ void AppDir::inOneEvent(const std::function<void()>& event) {
 
 void AppDir::saveLater(FileId id, const Table& table) {
   std::filesystem::path file = workingPath(dir_, id);
+  // A save put off to a later event is this one's now: the table saved holds its changes.
+  dropWithNext(file);
   if (depth_ == 0) {
     dropKept(file);
     saveTable(file, table, *writer_);
@@ -212,7 +215,43 @@ void AppDir::saveLater(FileId id, const Table& table) {
   pending_.push_back(PendingSave{std::move(file), &table, table.lifetime()});
 }
 
+void AppDir::dropWithNext(const std::filesystem::path& file) {
+  std::erase_if(withNext_, [&](const PendingSave& p) { return p.file == file; });
+}
+
+void AppDir::saveWithNext(FileId id, const Table& table) {
+  std::filesystem::path file = workingPath(dir_, id);
+  const bool savedAnyway = std::any_of(pending_.begin(), pending_.end(), [&](const PendingSave& p) {
+    return p.file == file && !p.alive.expired();
+  });
+  if (depth_ == 0 || savedAnyway) {
+    saveLater(id, table);
+    return;
+  }
+  dropWithNext(file);
+  withNext_.push_back(PendingSave{std::move(file), &table, table.lifetime()});
+}
+
+void AppDir::writeWithThisEvent() {
+  std::vector<PendingSave> due;
+  due.swap(withNext_);
+  std::erase_if(due, [](const PendingSave& p) { return p.alive.expired(); });
+  if (depth_ == 0) {
+    for (const PendingSave& p : due) {
+      dropKept(p.file);
+      saveTable(p.file, *p.table, *writer_);
+    }
+    return;
+  }
+  // Asked for before this event's own saves, so they go first.
+  for (const PendingSave& p : due)
+    std::erase_if(pending_, [&](const PendingSave& q) { return q.file == p.file; });
+  pending_.insert(pending_.begin(), std::make_move_iterator(due.begin()),
+                  std::make_move_iterator(due.end()));
+}
+
 std::string AppDir::read(const std::filesystem::path& file) {
+  dropWithNext(file);
   if (!pending_.empty() || !last_.empty())
     writePending(file);
   return readFile(file);
@@ -237,6 +276,7 @@ void AppDir::writeTemp(const std::filesystem::path& file, std::span<const std::s
 void AppDir::replaceWithTemp(const std::filesystem::path& file, Flush flush) {
   // A direct write of a file replaces whatever was pending for it.
   dropPending(file);
+  dropWithNext(file);
   dropKept(file);
   data::replaceWithTemp(file, flush);
 }
@@ -283,6 +323,10 @@ void saveTable(AppDir& dir, FileId id, const Table& table) {
 
 void saveLater(AppDir& dir, FileId id, const Table& table) {
   dir.saveLater(id, table);
+}
+
+void saveWithNext(AppDir& dir, FileId id, const Table& table) {
+  dir.saveWithNext(id, table);
 }
 
 } // namespace data

@@ -50,6 +50,16 @@ public:
   /// The saves of an event reach the disk in the order first asked for (a reader that needs one
   /// early gets those asked for before it too), so a crash leaves a beginning of them.
   void saveLater(FileId id, const Table& table);
+  /// Saves `table` as the working file of `id` with the next event that saves that file
+  /// anyway, or when writeWithThisEvent is called: for a change nothing depends on until then
+  /// (new shuffle keys of questions not yet asked), which spares a flushed write. Until then the
+  /// file on disk stays as it was, whole. Whoever reads the file first gets it as it is on disk,
+  /// and the put-off save is dropped: a screen that reads its files afresh has no use for the
+  /// changes of tables it no longer holds. Outside an event it is saved at once.
+  void saveWithNext(FileId id, const Table& table);
+  /// The saves put off by saveWithNext are written with the event being handled (at once
+  /// outside one), ahead of its own saves: before the tables that hold them go.
+  void writeWithThisEvent();
   /// Writes now every save the event being handled has put off so far, in the order asked for
   /// (what is to be written last stays for the end of the event): before something that may
   /// keep the event open for long, such as a message box, so a crash meanwhile loses nothing
@@ -136,7 +146,10 @@ private:
   std::filesystem::path dir_;
   Writer* writer_;
   std::vector<PendingSave> pending_; ///< in the order first asked for
-  std::vector<LastChange> last_;     ///< after pending_, in the order first asked for
+  /// Saves put off to a later event (saveWithNext), in the order first asked for.
+  std::vector<PendingSave> withNext_;
+  void dropWithNext(const std::filesystem::path& file);
+  std::vector<LastChange> last_; ///< after pending_, in the order first asked for
   std::vector<Kept> kept_;
   int depth_ = 0;
 };
@@ -147,5 +160,7 @@ Table loadTable(AppDir& dir, FileId id);
 void saveTable(AppDir& dir, FileId id, const Table& table);
 /// Writes `table` as the working file of `id` at the end of the event (AppDir::saveLater).
 void saveLater(AppDir& dir, FileId id, const Table& table);
+/// Writes `table` as the working file of `id` with a later save (AppDir::saveWithNext).
+void saveWithNext(AppDir& dir, FileId id, const Table& table);
 
 } // namespace data

@@ -200,6 +200,63 @@ TEST_F(InOneEvent, ATableSavedTwiceIsWrittenOnceWithItsLastContents) {
   EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n2,#FALSE#,#FALSE#\r\n");
 }
 
+// A save put off to a later event (new shuffle keys nothing depends on yet): the file stays as
+// it was until the table is saved for a reason of its own or the section's end asks for it; a
+// reader then gets the file as it is on disk.
+TEST_F(InOneEvent, ASaveWithTheNextGoesWithALaterSaveOfTheSameFile) {
+  const std::string empty = onDisk();
+  inOneEvent([&] {
+    add(1);
+    app_.saveWithNext(FileId::tsgd, t_);
+  });
+  EXPECT_EQ(onDisk(), empty) << "put off past its own event";
+  inOneEvent([] {});
+  EXPECT_EQ(onDisk(), empty) << "and past one that saves nothing";
+  inOneEvent([&] {
+    add(2);
+    saveLater();
+  });
+  EXPECT_EQ(onDisk(), "1,#FALSE#,#FALSE#\r\n2,#FALSE#,#FALSE#\r\n");
+}
+
+TEST_F(InOneEvent, ASaveWithTheNextIsWrittenWhenAskedOrDroppedForAReader) {
+  enum class Then { SectionEnds, AskedOutsideAnEvent, AReaderComesFirst, WrittenDirectly };
+  const struct {
+    const char* name;
+    Then then;
+    bool written;
+  } cases[] = {{"the section ends", Then::SectionEnds, true},
+               {"asked outside an event", Then::AskedOutsideAnEvent, true},
+               {"a reader comes first", Then::AReaderComesFirst, false},
+               {"the file is written directly", Then::WrittenDirectly, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_ = Table(layoutOf(FileId::tsgd));
+    saveTable(dir_.path(), FileId::tsgd, t_);
+    inOneEvent([&] {
+      add(7);
+      app_.saveWithNext(FileId::tsgd, t_);
+    });
+    switch (c.then) {
+    case Then::SectionEnds:
+      inOneEvent([&] { app_.writeWithThisEvent(); });
+      break;
+    case Then::AskedOutsideAnEvent:
+      app_.writeWithThisEvent();
+      break;
+    case Then::AReaderComesFirst:
+      inOneEvent([&] { EXPECT_EQ(loadTable(app_, FileId::tsgd).size(), 0); });
+      inOneEvent([&] { app_.writeWithThisEvent(); });
+      break;
+    case Then::WrittenDirectly:
+      app_.write(workingPath(dir_.path(), FileId::tsgd), "");
+      app_.writeWithThisEvent();
+      break;
+    }
+    EXPECT_EQ(onDisk(), c.written ? "7,#FALSE#,#FALSE#\r\n" : "");
+  }
+}
+
 TEST_F(InOneEvent, AReaderInsideTheEventSeesThePendingSave) {
   saveTable(dir_.path(), FileId::tdd, Table(layoutOf(FileId::tdd)));
   writer_.failAt(0, 0);

@@ -266,13 +266,15 @@ std::int16_t frm_quant::setLevel(double /*mI_score*/, double mC_score, std::int1
   return static_cast<std::int16_t>(levelFor(mC_score, mq_no).value_or(0));
 }
 
+// New shuffle keys matter to nothing before the bank is saved for an answer or at the section's
+// end, so they reach the disk with that save rather than with a flushed write of their own.
 void frm_quant::Shuffle_Records(const std::string& type, std::int16_t level) {
   if (type == "Prob") {
     shuffleLevel(qpsd, level, platform().random());
-    data::saveLater(appDir(), FileId::qpsd, qpsd);
+    data::saveWithNext(appDir(), FileId::qpsd, qpsd);
   } else if (type == "Data_suff") {
     shuffleLevel(qdsmd, level, platform().random());
-    data::saveLater(appDir(), FileId::qdsmd, qdsmd);
+    data::saveWithNext(appDir(), FileId::qdsmd, qdsmd);
   }
 }
 

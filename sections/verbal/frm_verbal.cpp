@@ -427,13 +427,15 @@ std::int16_t frm_verbal::setLevel(double score, std::int16_t question_no) {
   return verbal::setLevel(level_rule, score, question_no, I_score, ans_flag);
 }
 
+// New shuffle keys matter to nothing before the bank is saved for an answer or at the section's
+// end, so they reach the disk with that save rather than with a flushed write of their own.
 void frm_verbal::Shuffle_Records(const std::string& kind) {
   if (kind == "Sent") {
     shuffleLevelOne(vsmd, platform().random());
-    data::saveLater(appDir(), data::FileId::vsmd, vsmd);
+    data::saveWithNext(appDir(), data::FileId::vsmd, vsmd);
   } else if (kind == "Reas") {
     shuffleLevelOne(vrmd, platform().random());
-    data::saveLater(appDir(), data::FileId::vrmd, vrmd);
+    data::saveWithNext(appDir(), data::FileId::vrmd, vrmd);
   }
 }
 
