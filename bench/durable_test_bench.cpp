@@ -51,6 +51,15 @@ std::vector<std::string> testCommands() {
   return commands;
 }
 
+/// Writes the test's commands as a script in `dir` and returns its path.
+fs::path writeTestScript(const fs::path& dir) {
+  const fs::path script = dir / "test.script";
+  std::ofstream out(script);
+  for (const std::string& command : testCommands())
+    out << command << "\n";
+  return script;
+}
+
 double cpuNow() {
   rusage use{};
   ::getrusage(RUSAGE_SELF, &use);
@@ -79,12 +88,7 @@ struct Run {
 Run replayTest(const fs::path& store, const char* program = KORVAT_DRIVE) {
   bench::WorkDir dir("test");
   bench::copyStore(store, dir.path());
-  const fs::path script = dir.path() / "test.script";
-  {
-    std::ofstream out(script);
-    for (const std::string& command : testCommands())
-      out << command << "\n";
-  }
+  const fs::path script = writeTestScript(dir.path());
   Run run;
   const auto start = Clock::now();
   const pid_t child = ::fork();
@@ -218,12 +222,7 @@ int countFlushes(const fs::path& store) {
     return -1;
   bench::WorkDir dir("strace");
   bench::copyStore(store, dir.path());
-  const fs::path script = dir.path() / "test.script";
-  {
-    std::ofstream out(script);
-    for (const std::string& command : testCommands())
-      out << command << "\n";
-  }
+  const fs::path script = writeTestScript(dir.path());
   const fs::path log = dir.path() / "strace.log";
   const std::string command = "strace -f -qq -e trace=fsync,fdatasync -o '" + log.string() + "' '" +
                               KORVAT_DRIVE + "' --dir '" + dir.path().string() + "' '" +

@@ -215,6 +215,10 @@ std::int32_t shuffleKey(double r) {
   return key < 0 ? 0 : (key > 9 ? 9 : key);
 }
 
+std::int32_t marksEndingAt(double cScore, int q_no) {
+  return sectionMarks(cScore, kMarkedUpTo + 1 - q_no);
+}
+
 std::int32_t sectionMarks(double cScore, int unreached) {
   double r = unreached > 0 ? cScore - 0.5 * unreached : cScore;
   if (r < 0)

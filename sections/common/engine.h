@@ -154,6 +154,9 @@ std::int32_t shuffleKey(double r);
 /// with scores made this way, so its own 41 questions are not the limit.
 inline constexpr int kMarkedUpTo = 37;
 
+/// Whole marks of a section that ended with question `q_no` on screen (see kMarkedUpTo).
+std::int32_t marksEndingAt(double cScore, int q_no);
+
 /// The section's raw score after the deduction of 0.5 per question short of the end, never
 /// below 0, rounded to whole marks with halves to even.
 std::int32_t sectionMarks(double cScore, int unreached);

@@ -144,7 +144,7 @@ void TimedSection::writeResult() {
   (*this)("Timer1").setInterval(0);
   // The banks' last shuffle keys reach the disk before the section's tables go.
   appDir().writeWithThisEvent();
-  const std::int32_t marks = sectionMarks(score(), kMarkedUpTo + 1 - questionNumber());
+  const std::int32_t marks = marksEndingAt(score(), questionNumber());
   tdd.add(sectionResult(setup_.name, g().g_test_no, seconds(), marks, platform().today()));
   data::saveLater(appDir(), data::FileId::tdd, tdd);
   afterResult();

@@ -88,7 +88,7 @@ bool addsToScore(const std::string& q_type, int q_no) {
 }
 
 int sectionMarks(double C_score, int q_no) {
-  return sections::sectionMarks(C_score, sections::kMarkedUpTo + 1 - q_no);
+  return sections::marksEndingAt(C_score, q_no);
 }
 
 std::string normalType(const std::string& code) {

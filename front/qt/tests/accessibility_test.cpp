@@ -4,6 +4,7 @@
 #include "front/qt/accessibility.h"
 #include "front/qt/answers.h"
 #include "front/qt/tests/qt_support.h"
+#include "results/tests/records.h"
 #include "sections/common/engine.h"
 #include "tests/support/scenario.h"
 #include "ui/headless.h"
@@ -204,24 +205,8 @@ TEST(AccessibleNames, ReviewLinksAndReviewNumbersSayWhatTheyStandFor) {
   // Test 1 is taken: its two sections, one wrong answer and one right.
   for (const auto& [section, type, id, correct, chosen] :
        {std::tuple{"Quantitative", "P", "P1", 3, 2}, std::tuple{"Verbal", "S", "S1", 2, 2}}) {
-    data::RecordOf<data::Tdd> r;
-    r.set(data::Tdd::test, 1);
-    r.set(data::Tdd::section, section);
-    r.set(data::Tdd::seconds, 600);
-    r.set(data::Tdd::marks, 10);
-    r.set(data::Tdd::date, data::Date{2026, 3, 3});
-    s.store(FileId::tdd).add(r);
-    data::RecordOf<data::Uspd> a;
-    a.set(data::Uspd::questionId, id);
-    a.set(data::Uspd::test, 1);
-    a.set(data::Uspd::section, section);
-    a.set(data::Uspd::correctAnswer, static_cast<std::int16_t>(correct));
-    a.set(data::Uspd::chosenAnswer, static_cast<std::int16_t>(chosen));
-    a.set(data::Uspd::seconds, 30);
-    a.set(data::Uspd::type, type);
-    a.set(data::Uspd::level, 3);
-    a.set(data::Uspd::position, std::int16_t{0});
-    s.store(FileId::uspd).add(a);
+    s.store(FileId::tdd).add(resultstest::sectionResult(1, section, 600, 10, {2026, 3, 3}));
+    s.store(FileId::uspd).add(resultstest::answer(id, 1, section, correct, chosen, 30, 3, type));
   }
   s.store<data::Tsgd>()[1].set(data::Tsgd::taken, true);
   s.writeStore();

@@ -15,6 +15,7 @@
 #include "front/qt/tests/qt_support.h"
 #include "front/qt/zoom.h"
 #include "program/screens.h"
+#include "results/tests/records.h"
 #include "sections/quant/figures.h"
 #include "tests/scenarios/series_bank.h"
 #include "tests/support/scenario.h"
@@ -489,17 +490,7 @@ TEST_F(Layout, TheScreensAroundTheSectionsAtEveryZoom) {
   // Two finished tests; the responses name bank questions of every kind, some answered wrong.
   auto response = [](const std::string& id, const std::string& section, const std::string& type,
                      int correct, int chosen) {
-    data::RecordOf<data::Uspd> r;
-    r.set(data::Uspd::questionId, id);
-    r.set(data::Uspd::test, 1);
-    r.set(data::Uspd::section, section);
-    r.set(data::Uspd::correctAnswer, static_cast<std::int16_t>(correct));
-    r.set(data::Uspd::chosenAnswer, static_cast<std::int16_t>(chosen));
-    r.set(data::Uspd::seconds, 30);
-    r.set(data::Uspd::type, type);
-    r.set(data::Uspd::level, 3);
-    r.set(data::Uspd::position, std::int16_t{0});
-    return r;
+    return resultstest::answer(id, 1, section, correct, chosen, 30, 3, type);
   };
   // The id of the k-th question picked from a bank, past its first.
   auto idOf = [](auto b, auto idField, int k) { return b[(k % (b.size() - 1)) + 1].get(idField); };
